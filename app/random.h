@@ -1,0 +1,8 @@
+// The one pseudo-random generator of the program. Game logic and drawing
+// draw from the same stream, so a seeded game replays exactly.
+#pragma once
+#include <cstdint>
+
+void seed_random(uint32_t seed);
+int random_int();          // 0..2^31-1, the counterpart of rand()
+int random_below(int n);   // random_int() % n

@@ -1,0 +1,35 @@
+#include "render/draw.h"
+
+#include "app/media.h"
+
+void blit_surface(SDL_Surface* src, int sx, int sy, int w, int h, int x, int y)
+{
+    if (!src || !screen || w <= 0 || h <= 0) return;
+    SDL_Rect from = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    SDL_Rect to = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    // SDL 1.2 keeps rectangles in 16 bits; anything that far off screen is invisible anyway.
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return;
+    SDL_BlitSurface(src, &from, screen, &to);
+}
+
+void draw_image(int image, int x, int y)
+{
+    SDL_Surface* s = images[image];
+    if (!s) return;
+    blit_surface(s, 0, 0, s->w, s->h, x, y);
+}
+
+void draw_image_part(int image, int sx, int sy, int w, int h, int x, int y)
+{
+    blit_surface(images[image], sx, sy, w, h, x, y);
+}
+
+void fill_screen_rect(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b)
+{
+    if (!screen || w <= 0 || h <= 0) return;
+    SDL_Rect rect = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    SDL_FillRect(screen, &rect, SDL_MapRGB(screen->format, r, g, b));
+}
+
+int image_width(int image) { return images[image] ? images[image]->w : 0; }
+int image_height(int image) { return images[image] ? images[image]->h : 0; }
