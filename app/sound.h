@@ -10,3 +10,5 @@ void play_sound(int sound, int channel, int override_flag);
 // Starts a music track once and applies the music volume setting, as every
 // place that starts music does. Does nothing with sound disabled.
 void start_music(int track);
+// Stops the music; does nothing with sound disabled.
+void stop_music();
