@@ -1,0 +1,2 @@
+// Entry point: replaced by the application shell.
+int main() { return 0; }
