@@ -1,0 +1,182 @@
+// In-game controls: the event queue becomes held flags and immediate actions.
+#include "app/catalogue.h"
+#include "app/flags.h"
+#include "app/platform.h"
+#include "app/random.h"
+#include "app/settings.h"
+#include "app/sound.h"
+#include "game/game.h"
+#include "screens/screens.h"
+
+// Below this magnitude an axis reads as centred.
+static const int AXIS_DEAD_ZONE = 512;
+
+static const int HAT_UP = 1;
+static const int HAT_RIGHT = 2;
+static const int HAT_DOWN = 4;
+static const int HAT_LEFT = 8;
+
+int ship_blocked()
+{
+    const PlayerState& p = current_player_state();
+    return p.dying > 0 || p.victory > 0;
+}
+
+static void fire()
+{
+    PlayerState& p = current_player_state();
+    int row = p.ship_y + 18 + 2 * random_below(4);
+    fire_laser(p.screen_x + 8 * p.x_speed, row, p.facing);
+    // The shot sounds even when every beam slot is taken.
+    play_sound(SND_LASER, 1, 0);
+}
+
+static void reverse()
+{
+    PlayerState& p = current_player_state();
+    p.facing = p.facing == 0 ? 1 : 0;
+    session.controls.left = 0;
+    session.controls.right = 0;
+}
+
+static void steer_left()
+{
+    session.controls.right = 0;
+    session.controls.left = 1;
+    current_player_state().facing = 0;
+}
+
+static void steer_right()
+{
+    session.controls.left = 0;
+    session.controls.right = 1;
+    current_player_state().facing = 1;
+}
+
+static void key_pressed(int key)
+{
+    ControlState& c = session.controls;
+    int blocked = ship_blocked();
+    switch (key) {
+    case KEY_ESCAPE: session.abort_requested = 1; break;
+    case KEY_LEFT: if (!blocked) steer_left(); break;
+    case KEY_RIGHT: if (!blocked) steer_right(); break;
+    case KEY_2: if (!blocked) reverse(); break;
+    case KEY_1: if (!blocked) c.thrust = 1; break;
+    case KEY_UP: c.up = 1; break;
+    case KEY_DOWN: c.down = 1; break;
+    case KEY_SPACE: if (!blocked) fire(); break;
+    case KEY_RSHIFT:
+    case KEY_LSHIFT:
+    case KEY_RCTRL:
+    case KEY_LCTRL:
+    case KEY_RALT:
+    case KEY_LALT:
+        if (!blocked) detonate_smart_bomb();
+        break;
+    case KEY_P:
+    case KEY_TAB:
+        run_pause_screen();
+        // Releases during the pause went to the pause screen, so held moves
+        // would stick; thrust is deliberately kept.
+        c.up = 0;
+        c.down = 0;
+        c.left = 0;
+        c.right = 0;
+        break;
+    default: break;
+    }
+}
+
+static void key_released(int key)
+{
+    ControlState& c = session.controls;
+    switch (key) {
+    case KEY_LEFT: c.left = 0; break;
+    case KEY_RIGHT: c.right = 0; break;
+    case KEY_UP: c.up = 0; break;
+    case KEY_DOWN: c.down = 0; break;
+    case KEY_1: c.thrust = 0; break;
+    default: break;
+    }
+}
+
+static void axis_moved(int axis, int value)
+{
+    ControlState& c = session.controls;
+    int blocked = ship_blocked();
+    if (axis == settings.joy_x_axis) {
+        if (value < -AXIS_DEAD_ZONE && !blocked) steer_left();
+        else c.left = 0;
+        if (value > AXIS_DEAD_ZONE && !blocked) steer_right();
+        else c.right = 0;
+    } else if (axis == settings.joy_y_axis) {
+        c.down = value > AXIS_DEAD_ZONE ? 1 : 0;
+        c.up = value < -AXIS_DEAD_ZONE ? 1 : 0;
+    }
+}
+
+// The hat is never blocked: it may turn a dying ship, which cannot move anyway.
+static void hat_moved(int bits)
+{
+    ControlState& c = session.controls;
+    c.up = 0;
+    c.down = 0;
+    c.left = 0;
+    c.right = 0;
+    if (bits & HAT_UP) c.up = 1;
+    else if (bits & HAT_DOWN) c.down = 1;
+    if (settings.hat_no_x == 0) {
+        if (bits & HAT_LEFT) {
+            c.left = 1;
+            current_player_state().facing = 0;
+        } else if (bits & HAT_RIGHT) {
+            c.right = 1;
+            current_player_state().facing = 1;
+        }
+    }
+}
+
+static void button_pressed(int button)
+{
+    // Every button action is one a blocked ship refuses.
+    if (ship_blocked()) return;
+    if (button == settings.joy_fire) fire();
+    else if (button == settings.joy_bomb) detonate_smart_bomb();
+    else if (button == settings.joy_reverse) reverse();
+    else if (button == settings.joy_thrust) session.controls.thrust = 1;
+}
+
+void handle_game_event(const InputEvent& event)
+{
+    switch (event.type) {
+    case INPUT_KEY_DOWN: key_pressed(event.key); return;
+    case INPUT_KEY_UP: key_released(event.key); return;
+    case INPUT_QUIT: session.quit_requested = 1; return;
+    case INPUT_JOY_AXIS:
+    case INPUT_JOY_HAT:
+    case INPUT_JOY_BUTTON_DOWN:
+    case INPUT_JOY_BUTTON_UP:
+        break;
+    default: return;
+    }
+
+    // With a second stick attached, each player's turns belong to their own.
+    if (joystick_count > 1 && event.joystick != session.current_player) return;
+
+    switch (event.type) {
+    case INPUT_JOY_AXIS: axis_moved(event.index, event.value); break;
+    case INPUT_JOY_HAT: hat_moved(event.value); break;
+    case INPUT_JOY_BUTTON_DOWN: button_pressed(event.index); break;
+    case INPUT_JOY_BUTTON_UP:
+        if (event.index == settings.joy_thrust) session.controls.thrust = 0;
+        break;
+    default: break;
+    }
+}
+
+void handle_input()
+{
+    InputEvent event;
+    while (platform->poll_event(&event)) handle_game_event(event);
+}

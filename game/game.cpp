@@ -1,0 +1,7 @@
+// The state of the game in progress. Plain globals: every phase reaches the
+// current player through session.current_player.
+#include "game/game.h"
+
+GameSession session;
+PlayerState players[2];
+Laser lasers[MAX_LASERS];
