@@ -1,2 +1,22 @@
-// Entry point: replaced by the application shell.
-int main() { return 0; }
+// Entry point: defaults, the settings file, the command line, media, the
+// mode loop, and the settings file again on the way out.
+#include "app/cmdline.h"
+#include "app/flags.h"
+#include "app/media.h"
+#include "app/mode_loop.h"
+#include "app/settings.h"
+
+int main(int argc, char** argv)
+{
+    fullscreen = 0;
+    sound_enabled = 1;
+    set_default_settings();
+    load_settings();
+    int status = scan_options(argc, argv);
+    if (status >= 0) return status;
+    setup_media();
+    run_mode_loop(GAME_SCREENS);
+    save_settings();
+    shutdown_media();
+    return 0;
+}

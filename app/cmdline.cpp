@@ -1,0 +1,89 @@
+#include "app/cmdline.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/flags.h"
+
+const char USAGE_TEXT[] =
+    "\nUsage: ploxitaner [--disable-sound] [--fullscreen] |\n"
+    "       [--help | --copying | --usage | --version]\n"
+    "\n"
+    "  --disable-sound    Do not play music/sounds.\n"
+    "                     (Also '--nosound' and '-q')\n"
+    "  --fullscreen       Play fullscreen instead of windowed.\n"
+    "                     (Also '-f')\n"
+    "\n"
+    "  --help             Display game help.  (Also '-h')\n"
+    "  --usage            Display this usage info.  (Also '-u')\n"
+    "  --copying          Display copying license (GPL)  (Also '-c')\n"
+    "  --version          Display version (also '-v')\n"
+    "\n";
+
+const char HELP_TEXT[] =
+    "\nPloxitaner 0.0.13\n"
+    "\n"
+    "Title screen controls:\n"
+    "  Up/Down        Choose option\n"
+    "  Space/Return   Select option\n"
+    "  Firebutton     Select option\n"
+    "  Escape         Quit program\n"
+    "\n"
+    "Game controls:\n"
+    "  Up/Down        Move up/down\n"
+    "  Left/Right     Face/move left/right\n"
+    "  Space/FireB    Fire lasers\n"
+    "  Alt/FireA      Detonate Smart Bomb\n"
+    "  1/FireC        Thrust\n"
+    "  2/FireD        Reverse\n"
+    "  P/Tab          Pause/Unpause\n"
+    "  Escape         Abort game\n"
+    "\n";
+
+const char VERSION_TEXT[] = "Ploxitaner 0.0.13\n";
+
+const char COPYING_TEXT[] =
+    "\nPloxitaner 0.0.13\n"
+    "\n"
+    "Ploxitaner is free software: you may pass it on and change it under the\n"
+    "terms of the GNU General Public License as published by the Free\n"
+    "Software Foundation, either version 2 of that licence or, at your\n"
+    "choice, any later version.\n"
+    "\n"
+    "It comes WITHOUT ANY WARRANTY, not even the implied warranty that it is\n"
+    "fit to sell or fit for any particular purpose. The GNU General Public\n"
+    "License gives the details.\n"
+    "\n";
+
+static bool is_one_of(const char* arg, const char* a, const char* b, const char* c = nullptr)
+{
+    return strcmp(arg, a) == 0 || strcmp(arg, b) == 0 || (c && strcmp(arg, c) == 0);
+}
+
+int scan_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (is_one_of(arg, "--fullscreen", "-f")) {
+            fullscreen = 1;
+        } else if (is_one_of(arg, "--disable-sound", "--nosound", "-q")) {
+            sound_enabled = 0;
+        } else if (is_one_of(arg, "--copying", "-c")) {
+            fputs(COPYING_TEXT, stdout);
+            return 0;
+        } else if (is_one_of(arg, "--help", "-h")) {
+            fputs(HELP_TEXT, stdout);
+            return 0;
+        } else if (is_one_of(arg, "--version", "-v")) {
+            fputs(VERSION_TEXT, stdout);
+            return 0;
+        } else if (is_one_of(arg, "--usage", "-u")) {
+            fputs(USAGE_TEXT, stdout);
+            return 0;
+        } else {
+            fputs(USAGE_TEXT, stderr);
+            return 1;
+        }
+    }
+    return -1;
+}

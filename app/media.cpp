@@ -1,0 +1,279 @@
+// Media set-up: video, audio and joystick, every asset behind the loading
+// screen, and the press-a-key wait. Every fatal failure ends the process.
+#include "app/media.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/loader.h"
+#include "app/platform.h"
+#include "app/platform_sdl.h"
+#include "app/random.h"
+#include "app/settings.h"
+#include "app/sound.h"
+#include "game/game.h"
+#include "render/draw.h"
+#include "screens/screens.h"
+
+SDL_Surface* screen;
+SDL_Surface* images[IMAGE_COUNT];
+
+int sound_enabled = 1;
+int fullscreen = 0;
+int joystick_count = 0;
+float wave_table[32];
+
+static SDL_Joystick* joysticks[2];
+
+void fill_wave_table()
+{
+    const double pi = 3.141592653589793;
+    for (int i = 0; i < 32; ++i) wave_table[i] = static_cast<float>(cos(i * 11 * pi / 180.0));
+}
+
+[[noreturn]] static void fail(const char* what, const char* path)
+{
+    fprintf(stderr, "\nError: %s", what);
+    if (path) fprintf(stderr, "%s\n", path);
+    fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", SDL_GetError());
+    exit(1);
+}
+
+static void warn(const char* what)
+{
+    fprintf(stderr, "\nWarning: %sThe Simple DirectMedia error that occured was:\n%s\n\n", what, SDL_GetError());
+}
+
+static void setup_video()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) fail("I could not initialize video!\n", nullptr);
+    if (fullscreen) {
+        int depth = SDL_VideoModeOK(SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_FULLSCREEN);
+        screen = depth ? SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, depth, SDL_FULLSCREEN) : nullptr;
+        if (!screen) {
+            fprintf(stderr,
+                    "\nWarning: I could not set up fullscreen video for %dx%d mode.\n"
+                    "The Simple DirectMedia error that occured was:\n%s\n\n",
+                    SCREEN_WIDTH, SCREEN_HEIGHT, SDL_GetError());
+            fullscreen = 0;
+        }
+    }
+    if (!fullscreen) {
+        int depth = SDL_VideoModeOK(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0);
+        screen = depth ? SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, depth, 0) : nullptr;
+        if (!screen) {
+            fprintf(stderr,
+                    "\nError: I could not set up video for %dx%d mode.\n"
+                    "The Simple DirectMedia error that occured was:\n%s\n\n",
+                    SCREEN_WIDTH, SCREEN_HEIGHT, SDL_GetError());
+            exit(1);
+        }
+    }
+}
+
+static void setup_audio()
+{
+    if (sound_enabled && Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) {
+        warn("I could not set up audio for 44100 Hz 16-bit stereo.\n");
+        sound_enabled = 0;
+    }
+    for (int& o : channel_override) o = 0;
+    if (sound_enabled) {
+        audio->set_channel_volume(settings.effects_volume * 25);
+        audio->set_music_volume(settings.music_volume * 25);
+    }
+}
+
+static void setup_joysticks()
+{
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
+        warn("I could not initialize joystick.\n");
+        return;
+    }
+    joystick_count = SDL_NumJoysticks();
+    if (joystick_count <= 0) {
+        fprintf(stderr, "\nWarning: No joysticks available.\n");
+        return;
+    }
+    joysticks[0] = SDL_JoystickOpen(0);
+    if (!joysticks[0])
+        warn("Could not open joystick 1.\n");
+    else if (SDL_JoystickNumAxes(joysticks[0]) < 2)
+        fprintf(stderr, "\nWarning: Joystick doesn't have enough axes!\n");
+    else if (SDL_JoystickNumButtons(joysticks[0]) < 2)
+        fprintf(stderr, "\nWarning: Joystick doesn't have enough buttons!\n");
+    // Player two's turns listen to the second stick; the game's routing
+    // already ignores events from a stick whose number is not the player's.
+    if (joystick_count >= 2) joysticks[1] = SDL_JoystickOpen(1);
+}
+
+static void load_image(int index)
+{
+    const char* path = IMAGE_PATHS[index];
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!raw) fail("I couldn't load a graphics file:\n", path);
+    SDL_Surface* converted = SDL_DisplayFormat(raw);
+    if (!converted) fail("I couldn't convert a file to the display format:\n", path);
+    if (index != IMG_LOADING &&
+        SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, 255, 255, 255)) < 0)
+        fail("I could not set the color key for the file:\n", path);
+    SDL_FreeSurface(raw);
+    images[index] = converted;
+}
+
+static void load_sound(int index)
+{
+    const char* path = SOUND_PATHS[index];
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    sound_chunks[index] = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!sound_chunks[index]) fail("I could not load the sound file:\n", path);
+}
+
+static void load_music(int track)
+{
+    const char* path = MUSIC_PATHS[track];
+    music_tracks[track] = Mix_LoadMUS(path);
+    if (!music_tracks[track]) fail("I could not load the music file:\n", path);
+}
+
+// --- loading indicator -----------------------------------------------------
+
+static uint32_t last_blink;
+static int blink_on;
+
+static void loading_text_area(int* x, int* y, int* w, int* h)
+{
+    *w = image_width(IMG_LOADING_TEXT);
+    *h = image_height(IMG_LOADING_TEXT);
+    *x = (SCREEN_WIDTH - *w) / 2;
+    *y = SCREEN_HEIGHT - *h;
+}
+
+void reset_loading_blink()
+{
+    last_blink = 0;
+    blink_on = 0;
+}
+
+void restore_loading_text_area()
+{
+    int x, y, w, h;
+    loading_text_area(&x, &y, &w, &h);
+    draw_image_part(IMG_LOADING, x, y, w, h, x, y);
+    platform->update_rect(x, y, w, h);
+}
+
+void loading_blink_step()
+{
+    uint32_t now = platform->ticks();
+    if (now <= last_blink + 50) return;
+    last_blink = now;
+    blink_on = !blink_on;
+    if (!blink_on) {
+        restore_loading_text_area();
+        return;
+    }
+    int x, y, w, h;
+    loading_text_area(&x, &y, &w, &h);
+    draw_image(IMG_LOADING_TEXT, x, y);
+    platform->update_rect(x, y, w, h);
+}
+
+// --- press-a-key -------------------------------------------------------------
+
+void run_press_a_key_loop()
+{
+    const int w = image_width(IMG_PRESS_A_KEY);
+    const int h = image_height(IMG_PRESS_A_KEY);
+    const int band_y = SCREEN_HEIGHT - h;
+    const int left = (SCREEN_WIDTH - w) / 2;
+    int amplitude = 0;
+    int direction = 1;
+    int counter = 0;
+    bool pressed = false;
+    while (!pressed) {
+        uint32_t frame_start = platform->ticks();
+
+        InputEvent e;
+        while (platform->poll_event(&e)) {
+            if (e.type == INPUT_KEY_DOWN) pressed = true;
+            // With several sticks attached only player one's counts here.
+            if (e.type == INPUT_JOY_BUTTON_DOWN && (joystick_count <= 1 || e.joystick == 0)) pressed = true;
+        }
+
+        draw_image_part(IMG_LOADING, 0, band_y, SCREEN_WIDTH, h, 0, band_y);
+
+        amplitude += direction;
+        if (amplitude == 0) direction = 1;
+        if (amplitude == 64) direction = -1;
+
+        for (int r = counter % 2; r < h; r += 2) {
+            int x = static_cast<int>(left + wave_table[(counter + r) % 32] * amplitude);
+            draw_image_part(IMG_PRESS_A_KEY, 0, r, w, 1, x, band_y + r);
+        }
+
+        ++counter;
+        if (counter <= 14)
+            draw_image(IMG_PRESS_A_KEY, left, band_y);
+        else if (counter == 30)
+            counter = 0;
+
+        platform->update_rect(0, band_y, SCREEN_WIDTH, h);
+
+        uint32_t now = platform->ticks();
+        if (now < frame_start + FRAME_MS) platform->delay(frame_start + FRAME_MS - now);
+
+        if (sound_enabled && !audio->music_playing()) start_music(MUSIC_TITLE);
+    }
+}
+
+// --- set-up ------------------------------------------------------------------
+
+void setup_media()
+{
+    setup_video();
+    setup_audio();
+    setup_joysticks();
+    SDL_WM_SetCaption("Ploxitaner", "Ploxitaner");
+
+    reset_loading_blink();
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
+        load_image(i);
+        if (i == IMG_LOADING) {
+            draw_image(IMG_LOADING, 0, 0);
+            platform->update_rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+        } else {
+            loading_blink_step();
+        }
+    }
+
+    if (sound_enabled) {
+        for (int i = 0; i < SOUND_COUNT; ++i) {
+            load_sound(i);
+            loading_blink_step();
+        }
+        load_music(MUSIC_TITLE);
+        start_music(MUSIC_TITLE);
+        load_music(MUSIC_OPTIONS);
+        load_music(MUSIC_BOSS);
+        load_music(MUSIC_CALM_BOSS);
+        for (int i = 0; i < MUSIC_ROTATION_COUNT; ++i) load_music(MUSIC_ROTATION0 + i);
+    }
+
+    restore_loading_text_area();
+    seed_random(platform->ticks());
+    fill_wave_table();
+    draw_text_centered(33, "RELEASE 0.0.13");
+    run_press_a_key_loop();
+}
+
+void shutdown_media()
+{
+    if (sound_enabled) {
+        audio->halt_music();
+        audio->halt_channel(-1);
+    }
+    SDL_Quit();
+}

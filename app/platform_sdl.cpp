@@ -1,0 +1,104 @@
+// The real machine behind the platform seam: SDL's clock, event queue and
+// display updates, and SDL_mixer's channels and music.
+#include "app/platform_sdl.h"
+
+#include "app/media.h"
+#include "app/platform.h"
+
+Mix_Chunk* sound_chunks[SOUND_COUNT];
+Mix_Music* music_tracks[MUSIC_COUNT];
+
+static uint32_t sdl_ticks() { return SDL_GetTicks(); }
+
+static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
+
+static int sdl_poll_event(InputEvent* out)
+{
+    SDL_Event e;
+    if (!SDL_PollEvent(&e)) return 0;
+    *out = InputEvent{INPUT_OTHER, 0, 0, 0, 0};
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out->type = e.type == SDL_KEYDOWN ? INPUT_KEY_DOWN : INPUT_KEY_UP;
+        out->key = e.key.keysym.sym;
+        break;
+    case SDL_JOYAXISMOTION:
+        out->type = INPUT_JOY_AXIS;
+        out->joystick = e.jaxis.which;
+        out->index = e.jaxis.axis;
+        out->value = e.jaxis.value;
+        break;
+    case SDL_JOYHATMOTION:
+        out->type = INPUT_JOY_HAT;
+        out->joystick = e.jhat.which;
+        out->index = e.jhat.hat;
+        out->value = e.jhat.value;
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        out->type = e.type == SDL_JOYBUTTONDOWN ? INPUT_JOY_BUTTON_DOWN : INPUT_JOY_BUTTON_UP;
+        out->joystick = e.jbutton.which;
+        out->index = e.jbutton.button;
+        break;
+    case SDL_QUIT:
+        out->type = INPUT_QUIT;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+static void sdl_flip()
+{
+    if (screen) SDL_Flip(screen);
+}
+
+// SDL_UpdateRect wants a rectangle inside the surface, and reads a zero
+// width as "everything", so clip here and skip what is left empty.
+static void sdl_update_rect(int x, int y, int w, int h)
+{
+    if (!screen) return;
+    int x1 = x < 0 ? 0 : x;
+    int y1 = y < 0 ? 0 : y;
+    long x2 = static_cast<long>(x) + w;
+    long y2 = static_cast<long>(y) + h;
+    if (x2 > screen->w) x2 = screen->w;
+    if (y2 > screen->h) y2 = screen->h;
+    if (x2 <= x1 || y2 <= y1) return;
+    SDL_UpdateRect(screen, x1, y1, static_cast<Uint32>(x2 - x1), static_cast<Uint32>(y2 - y1));
+}
+
+const PlatformApi SDL_PLATFORM = {sdl_ticks, sdl_delay, sdl_poll_event, sdl_flip, sdl_update_rect};
+
+static int sdl_play_channel(int channel, int sound)
+{
+    if (sound < 0 || sound >= SOUND_COUNT || !sound_chunks[sound]) return -1;
+    return Mix_PlayChannelTimed(channel, sound_chunks[sound], 0, -1);
+}
+
+static int sdl_channel_playing(int channel) { return Mix_Playing(channel); }
+static void sdl_halt_channel(int channel) { Mix_HaltChannel(channel); }
+static void sdl_set_channel_volume(int volume) { Mix_Volume(-1, volume); }
+
+static void sdl_play_music(int track)
+{
+    if (track < 0 || track >= MUSIC_COUNT || !music_tracks[track]) return;
+    Mix_PlayMusic(music_tracks[track], 0);
+}
+
+static int sdl_music_playing() { return Mix_PlayingMusic(); }
+static void sdl_halt_music() { Mix_HaltMusic(); }
+static void sdl_pause_music() { Mix_PauseMusic(); }
+static void sdl_resume_music() { Mix_ResumeMusic(); }
+static void sdl_set_music_volume(int volume) { Mix_VolumeMusic(volume); }
+
+const AudioBackend SDL_AUDIO = {
+    sdl_play_channel, sdl_channel_playing, sdl_halt_channel, sdl_set_channel_volume,
+    sdl_play_music, sdl_music_playing, sdl_halt_music, sdl_pause_music, sdl_resume_music,
+    sdl_set_music_volume,
+};
+
+const PlatformApi* platform = &SDL_PLATFORM;
+const AudioBackend* audio = &SDL_AUDIO;
