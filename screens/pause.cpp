@@ -1,0 +1,229 @@
+// The pause screen: one of four animations made from a frozen copy of the
+// game picture, until a key or button is pressed.
+#include "screens/pause.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/catalogue.h"
+#include "app/flags.h"
+#include "app/media.h"
+#include "app/random.h"
+#include "app/settings.h"
+#include "app/sound.h"
+#include "game/game.h"
+#include "render/draw.h"
+#include "screens/pixels.h"
+#include "screens/screens.h"
+
+static const double PI = 3.141592653589793;
+
+static double deg_cos(int a) { return std::cos(a * PI / 180); }
+static double deg_sin(int a) { return std::sin(a * PI / 180); }
+
+static SDL_Surface* copy_screen()
+{
+    if (!screen) return nullptr;
+    SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, screen->format->BitsPerPixel,
+                                             screen->format->Rmask, screen->format->Gmask,
+                                             screen->format->Bmask, screen->format->Amask);
+    if (!copy) return nullptr;
+    SDL_SetAlpha(copy, 0, SDL_ALPHA_OPAQUE);   // a plain copy, also when blitted back
+    if (screen->format->palette)
+        SDL_SetColors(copy, screen->format->palette->colors, 0, screen->format->palette->ncolors);
+    if (SDL_BlitSurface(screen, nullptr, copy, nullptr) != 0) {
+        SDL_FreeSurface(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+void pause_enter(PauseScreen& p)
+{
+    p.frozen_picture = copy_screen();
+    fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
+    if (sound_enabled) {
+        audio->pause_music();
+        play_sound(SND_PAUSE, 0, 1);
+    }
+    p.t = 0;
+    p.done = false;
+    p.effect = random_below(4);
+    p.spot_x = random_below(768);
+    p.spot_y = random_below(448);
+    p.spot_dx = random_below(20) - 10;
+    p.spot_dy = random_below(20) - 10;
+}
+
+void pause_handle_event(PauseScreen& p, const InputEvent& e)
+{
+    // Any key counts, modifiers included; a window close is swallowed so
+    // that the game does not see it after the pause.
+    if (e.type == INPUT_KEY_DOWN) p.done = true;
+    else if (e.type == INPUT_JOY_BUTTON_DOWN && (joystick_count < 2 || e.joystick == session.current_player))
+        p.done = true;
+}
+
+// Copies the rectangle (sx, sy, w, h) of the frozen picture to (x, y) on the
+// screen, clipped like SDL_BlitSurface: first to the source, then to the
+// screen. The effects make thousands of these a frame, so the common case
+// of matching formats copies rows directly into the locked screen.
+struct BlockCopier {
+    SDL_Surface* src;
+    bool direct;
+    int bpp;
+};
+
+static void copy_block(const BlockCopier& c, int sx, int sy, int w, int h, int x, int y)
+{
+    if (!c.src) return;
+    if (!c.direct) {
+        blit_surface(c.src, sx, sy, w, h, x, y);
+        return;
+    }
+    if (sx < 0) { w += sx; x -= sx; sx = 0; }
+    if (sy < 0) { h += sy; y -= sy; sy = 0; }
+    if (sx + w > c.src->w) w = c.src->w - sx;
+    if (sy + h > c.src->h) h = c.src->h - sy;
+    if (x < 0) { w += x; sx -= x; x = 0; }
+    if (y < 0) { h += y; sy -= y; y = 0; }
+    if (x + w > screen->w) w = screen->w - x;
+    if (y + h > screen->h) h = screen->h - y;
+    if (w <= 0 || h <= 0) return;
+    const Uint8* from = static_cast<const Uint8*>(c.src->pixels) + sy * c.src->pitch + sx * c.bpp;
+    Uint8* to = static_cast<Uint8*>(screen->pixels) + y * screen->pitch + x * c.bpp;
+    for (int row = 0; row < h; ++row) {
+        std::memcpy(to, from, static_cast<size_t>(w) * c.bpp);
+        from += c.src->pitch;
+        to += screen->pitch;
+    }
+}
+
+static void ripple(const BlockCopier& c, int t)
+{
+    for (int y = t % 2; y < 480; y += 2) {
+        const int x = static_cast<int>(wave_table[(2 * y) % 32] * wave_table[t % 32] * 10);
+        const int y2 = static_cast<int>(y + 2 * wave_table[(t + y) % 32]);
+        copy_block(c, 0, y, 800, 1, x, y2);
+    }
+}
+
+static void rotate(const BlockCopier& c, int t)
+{
+    // Source and target directions depend on a alone within a frame, so
+    // each is evaluated once per frame with the exact expression.
+    static double src_cos[180], src_sin[180], dst_cos[180], dst_sin[180];
+    static bool src_ready = false;
+    for (int k = 0; k < 180; ++k) {
+        const int a = 2 * k;
+        if (!src_ready) {
+            src_cos[k] = deg_cos(a);
+            src_sin[k] = deg_sin(a);
+        }
+        dst_cos[k] = deg_cos(a + 5 * t);
+        dst_sin[k] = deg_sin(a + 5 * t);
+    }
+    src_ready = true;
+    for (int r = 0; r <= 235; r += 5)
+        for (int k = 0; k < 180; ++k)
+            copy_block(c, static_cast<int>(src_cos[k] * r + 400), static_cast<int>(240 - src_sin[k] * r), 8, 8,
+                       static_cast<int>(dst_cos[k] * r + 400), static_cast<int>(240 - dst_sin[k] * r));
+}
+
+static void swirl(const BlockCopier& c, int t)
+{
+    static double src_cos[72], src_sin[72];
+    static bool src_ready = false;
+    if (!src_ready) {
+        for (int k = 0; k < 72; ++k) {
+            src_cos[k] = deg_cos(5 * k);
+            src_sin[k] = deg_sin(5 * k);
+        }
+        src_ready = true;
+    }
+    for (int r = 0; r <= 230; r += 10)
+        for (int k = 0; k < 72; ++k) {
+            const int b = (t % 3600) * r / 100 + 5 * k;
+            copy_block(c, static_cast<int>(src_cos[k] * r + 400), static_cast<int>(240 - src_sin[k] * r), 10, 10,
+                       static_cast<int>(deg_cos(b) * r + 400), static_cast<int>(240 - deg_sin(b) * r));
+        }
+}
+
+static void spotlight(PauseScreen& p)
+{
+    fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
+    p.spot_x += p.spot_dx;
+    p.spot_y += p.spot_dy;
+    // 672 and 352: the screen less the 128-pixel window.
+    if (p.spot_x <= 0) {
+        p.spot_x = 0;
+        p.spot_dx = random_below(10);
+    } else if (p.spot_x > 671) {
+        p.spot_x = 672;
+        p.spot_dx = -random_below(10);
+    }
+    if (p.spot_y <= 0) {
+        p.spot_y = 0;
+        p.spot_dy = random_below(10);
+    } else if (p.spot_y > 351) {
+        p.spot_y = 352;
+        p.spot_dy = -random_below(10);
+    }
+    blit_surface(p.frozen_picture, p.spot_x, p.spot_y, 128, 128, p.spot_x, p.spot_y);
+    draw_image(IMG_CIRCLE, p.spot_x, p.spot_y);
+}
+
+void pause_draw(PauseScreen& p)
+{
+    p.t += 1;
+    if (p.effect == PAUSE_SPOTLIGHT) {
+        spotlight(p);
+        return;
+    }
+    BlockCopier c = {p.frozen_picture, false, 0};
+    if (!c.src || !screen) return;   // no copy: the screen stays black
+    c.direct = c.src->format->BytesPerPixel == screen->format->BytesPerPixel &&
+               c.src->format->Rmask == screen->format->Rmask && c.src->format->Gmask == screen->format->Gmask &&
+               c.src->format->Bmask == screen->format->Bmask && c.src->format->palette == nullptr;
+    c.bpp = c.src->format->BytesPerPixel;
+    SurfaceLock src_lock(c.direct ? c.src : nullptr);
+    SurfaceLock dst_lock(c.direct ? screen : nullptr);
+    if (c.direct && (!src_lock.ok || !dst_lock.ok)) return;
+    switch (p.effect) {
+    case PAUSE_RIPPLE: ripple(c, p.t); break;
+    case PAUSE_ROTATE: rotate(c, p.t); break;
+    case PAUSE_SWIRL: swirl(c, p.t); break;
+    default: break;
+    }
+}
+
+void pause_run_frame(PauseScreen& p)
+{
+    const uint32_t start = platform->ticks();
+    InputEvent e;
+    while (platform->poll_event(&e)) pause_handle_event(p, e);
+    pause_draw(p);
+    platform->flip();
+    const uint32_t elapsed = platform->ticks() - start;
+    if (elapsed < PAUSE_FRAME_MS) platform->delay(PAUSE_FRAME_MS - elapsed);
+}
+
+void pause_leave(PauseScreen& p)
+{
+    if (p.frozen_picture) SDL_FreeSurface(p.frozen_picture);
+    p.frozen_picture = nullptr;
+    if (sound_enabled) {
+        audio->resume_music();
+        audio->set_music_volume(settings.music_volume * 25);
+    }
+}
+
+void run_pause_screen()
+{
+    PauseScreen p;
+    pause_enter(p);
+    do {
+        pause_run_frame(p);
+    } while (!p.done);
+    pause_leave(p);
+}

@@ -1,0 +1,33 @@
+// The pause screen's state and steps, exposed so that tests can drive it
+// one frame at a time.
+#pragma once
+#include <SDL.h>
+
+#include "app/platform.h"
+
+enum PauseEffect {
+    PAUSE_RIPPLE = 0,
+    PAUSE_ROTATE = 1,
+    PAUSE_SWIRL = 2,
+    PAUSE_SPOTLIGHT = 3
+};
+
+const int PAUSE_FRAME_MS = 60;
+
+struct PauseScreen {
+    SDL_Surface* frozen_picture;   // copy of the screen at entry; null if it failed
+    int effect;                    // PauseEffect
+    int t;
+    int spot_x, spot_y, spot_dx, spot_dy;
+    bool done;
+};
+
+// Copies the screen, blanks it, pauses the music and draws the effect.
+void pause_enter(PauseScreen& p);
+void pause_handle_event(PauseScreen& p, const InputEvent& e);
+// Frame steps 3 and 4: t += 1 and the effect.
+void pause_draw(PauseScreen& p);
+// One whole frame: clock, events, draw, flip, pacing.
+void pause_run_frame(PauseScreen& p);
+// Frees the copy and resumes the music.
+void pause_leave(PauseScreen& p);
