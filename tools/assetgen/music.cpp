@@ -1,0 +1,2 @@
+#include "assetgen.h"
+bool write_music(const AssetContext&) { return true; }

@@ -1,0 +1,46 @@
+// The 37 sound effects: synthesised from assets/sounds/effects.txt, written
+// as 16-bit PCM WAV (and keyclick.ogg as Ogg Vorbis).
+#include <cstdio>
+#include <string>
+
+#include "app/catalogue.h"
+#include "assetgen.h"
+#include "audio_io.h"
+#include "effect_synth.h"
+
+bool write_sounds(const AssetContext& ctx)
+{
+    std::string text;
+    if (!read_source(ctx, "sounds/effects.txt", &text)) {
+        fprintf(stderr, "assetgen: missing %s/sounds/effects.txt\n", ctx.assets_dir.c_str());
+        return false;
+    }
+    std::vector<EffectSpec> specs;
+    std::string error;
+    if (!parse_effects(text, &specs, &error)) {
+        fprintf(stderr, "assetgen: sounds/effects.txt: %s\n", error.c_str());
+        return false;
+    }
+    for (int id = 0; id < SOUND_COUNT; ++id) {
+        std::string path = sound_relative_path(id);
+        const EffectSpec* spec = nullptr;
+        for (const EffectSpec& s : specs)
+            if (s.path == path) spec = &s;
+        if (!spec) {
+            fprintf(stderr, "assetgen: sounds/effects.txt has no sound %s\n", path.c_str());
+            return false;
+        }
+        std::vector<float> samples = render_effect(*spec);
+        std::vector<uint8_t> bytes;
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0) {
+            if (!encode_ogg(samples, spec->rate, 1, 0.4f, 0x534e4400 + id, &bytes)) {
+                fprintf(stderr, "assetgen: could not encode %s\n", path.c_str());
+                return false;
+            }
+        } else {
+            bytes = encode_wav(samples, spec->rate, 1);
+        }
+        if (!write_output(ctx, "sounds/" + path, bytes)) return false;
+    }
+    return true;
+}
