@@ -1,0 +1,252 @@
+#include "game_fixture.h"
+
+#include <vector>
+
+#include "app/catalogue.h"
+
+namespace {
+
+struct Flags {
+    int left, right, up, down, thrust, facing;
+    bool operator==(const Flags&) const = default;
+};
+
+Flags flags_now()
+{
+    const ControlState& c = session.controls;
+    return {c.left, c.right, c.up, c.down, c.thrust, current_player_state().facing};
+}
+
+std::ostream& operator<<(std::ostream& os, const Flags& f)
+{
+    return os << "L" << f.left << " R" << f.right << " U" << f.up << " D" << f.down << " T" << f.thrust
+              << " facing " << f.facing;
+}
+
+void feed(const std::vector<InputEvent>& events)
+{
+    for (const InputEvent& e : events) push_event(e);
+    handle_input();
+}
+
+}  // namespace
+
+class ControlsTest : public GameTest {};
+
+TEST_F(ControlsTest, KeyPressesAndReleasesSetTheHeldFlags)
+{
+    struct Case {
+        const char* name;
+        std::vector<InputEvent> events;
+        Flags expected;
+    };
+    const Case cases[] = {
+        {"left", {key_down(KEY_LEFT)}, {1, 0, 0, 0, 0, 0}},
+        {"right after left", {key_down(KEY_LEFT), key_down(KEY_RIGHT)}, {0, 1, 0, 0, 0, 1}},
+        {"left, right, release right", {key_down(KEY_LEFT), key_down(KEY_RIGHT), key_up(KEY_RIGHT)}, {0, 0, 0, 0, 0, 1}},
+        {"reverse while moving left", {key_down(KEY_LEFT), key_down(KEY_2)}, {0, 0, 0, 0, 0, 1}},
+        {"reverse twice", {key_down(KEY_2), key_down(KEY_2)}, {0, 0, 0, 0, 0, 1}},
+        {"thrust held", {key_down(KEY_1)}, {0, 0, 0, 0, 1, 1}},
+        {"thrust released", {key_down(KEY_1), key_up(KEY_1)}, {0, 0, 0, 0, 0, 1}},
+        {"up and down", {key_down(KEY_UP), key_down(KEY_DOWN)}, {0, 0, 1, 1, 0, 1}},
+        {"up and down released", {key_down(KEY_UP), key_down(KEY_DOWN), key_up(KEY_UP), key_up(KEY_DOWN)}, {0, 0, 0, 0, 0, 1}},
+        {"other keys ignored", {key_down('a'), key_down(KEY_RETURN), key_up(KEY_2)}, {0, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_game_state();
+        feed(c.events);
+        EXPECT_EQ(c.expected, flags_now());
+    }
+}
+
+TEST_F(ControlsTest, BlockedShipIgnoresSteeringFireAndBombsButNotClimbEscapeOrReleases)
+{
+    ship().dying = 30;
+    controls().thrust = 1;
+    feed({key_down(KEY_LEFT), key_down(KEY_2), key_down(KEY_1), key_down(KEY_SPACE), key_down(KEY_LSHIFT),
+          key_down(KEY_RCTRL), key_down(KEY_LALT), key_down(KEY_UP), key_down(KEY_DOWN), key_up(KEY_1)});
+    EXPECT_EQ((Flags{0, 0, 1, 1, 0, 1}), flags_now());
+    EXPECT_EQ(0, live_lasers());
+    EXPECT_EQ(3, ship().smart_bombs);
+    EXPECT_TRUE(fake_audio.calls.empty());
+
+    feed({key_down(KEY_ESCAPE)});
+    EXPECT_EQ(1, session.abort_requested);
+}
+
+TEST_F(ControlsTest, BombKeysEachDetonate)
+{
+    ship().smart_bombs = 10;
+    feed({key_down(KEY_RSHIFT), key_down(KEY_LSHIFT), key_down(KEY_RCTRL), key_down(KEY_LCTRL),
+          key_down(KEY_RALT), key_down(KEY_LALT)});
+    EXPECT_EQ(4, ship().smart_bombs);
+}
+
+TEST_F(ControlsTest, EscapeAbortsAndWindowCloseQuits)
+{
+    feed({quit_event()});
+    EXPECT_EQ(1, session.quit_requested);
+    EXPECT_EQ(0, session.abort_requested);
+    feed({key_down(KEY_ESCAPE)});
+    EXPECT_EQ(1, session.abort_requested);
+}
+
+TEST_F(ControlsTest, PauseClearsMoveFlagsButKeepsThrust)
+{
+    open_test_screen();
+    install_test_images();
+    for (int key : {KEY_P, KEY_TAB}) {
+        SCOPED_TRACE(key);
+        reset_game_state();
+        feed({key_down(KEY_LEFT), key_down(KEY_UP), key_down(KEY_1)});
+        // The release of 1 and the key that ends the pause go to the pause screen.
+        feed({key_down(key), key_up(KEY_1), key_down('x')});
+        EXPECT_EQ((Flags{0, 0, 0, 0, 1, 0}), flags_now());
+    }
+}
+
+TEST_F(ControlsTest, AxisDeadZoneIsInclusiveOf512)
+{
+    struct Case {
+        int value;
+        int left, right, facing;
+    };
+    const Case x_cases[] = {
+        {-32768, 1, 0, 0}, {-513, 1, 0, 0}, {-512, 0, 0, 1}, {0, 0, 0, 1}, {512, 0, 0, 1}, {513, 0, 1, 1}, {32767, 0, 1, 1},
+    };
+    for (const Case& c : x_cases) {
+        SCOPED_TRACE(c.value);
+        reset_game_state();
+        controls().left = 1;
+        controls().right = 1;
+        feed({joy_axis(0, 0, c.value)});
+        EXPECT_EQ(c.left, controls().left);
+        EXPECT_EQ(c.right, controls().right);
+        EXPECT_EQ(c.facing, ship().facing);
+    }
+
+    const Case y_cases[] = {{-513, 1, 0, 0}, {-512, 0, 0, 0}, {512, 0, 0, 0}, {513, 0, 1, 0}};
+    for (const Case& c : y_cases) {
+        SCOPED_TRACE(c.value);
+        reset_game_state();
+        controls().up = 1;
+        controls().down = 1;
+        feed({joy_axis(0, 1, c.value)});
+        EXPECT_EQ(c.left, controls().up);
+        EXPECT_EQ(c.right, controls().down);
+    }
+}
+
+TEST_F(ControlsTest, AxisOnABlockedShipReleasesSteeringAndOtherAxesAreIgnored)
+{
+    ship().victory = 10;
+    controls().left = 1;
+    controls().right = 1;
+    feed({joy_axis(0, 0, -20000)});
+    EXPECT_EQ((Flags{0, 0, 0, 0, 0, 1}), flags_now());
+    feed({joy_axis(0, 1, 20000)});  // climb and dive are never blocked
+    EXPECT_EQ(1, controls().down);
+
+    reset_game_state();
+    feed({joy_axis(0, 2, -20000), joy_axis(0, 3, 20000)});
+    EXPECT_EQ((Flags{0, 0, 0, 0, 0, 1}), flags_now());
+
+    // One axis named for both directions steers only.
+    reset_game_state();
+    settings.joy_y_axis = 0;
+    feed({joy_axis(0, 0, -20000)});
+    EXPECT_EQ((Flags{1, 0, 0, 0, 0, 0}), flags_now());
+}
+
+TEST_F(ControlsTest, HatSetsDirectionsAndFacingEvenWhileBlocked)
+{
+    struct Case {
+        int bits, hat_no_x, dying;
+        Flags expected;
+    };
+    const Case cases[] = {
+        {1, 0, 0, {0, 0, 1, 0, 0, 1}},
+        {4, 0, 0, {0, 0, 0, 1, 0, 1}},
+        {1 | 4, 0, 0, {0, 0, 1, 0, 0, 1}},
+        {8, 0, 0, {1, 0, 0, 0, 0, 0}},
+        {2 | 8, 0, 0, {1, 0, 0, 0, 0, 0}},
+        {4 | 2, 0, 0, {0, 1, 0, 1, 0, 1}},
+        {8, 0, 40, {1, 0, 0, 0, 0, 0}},
+        {0, 0, 0, {0, 0, 0, 0, 0, 1}},
+        {8 | 1, 1, 0, {0, 0, 1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bits " << c.bits << " no_x " << c.hat_no_x);
+        reset_game_state();
+        settings.hat_no_x = c.hat_no_x;
+        ship().dying = c.dying;
+        controls().left = 1;
+        controls().right = 1;
+        controls().up = 1;
+        controls().down = 1;
+        feed({joy_hat(0, 0, c.bits)});
+        EXPECT_EQ(c.expected, flags_now());
+    }
+}
+
+TEST_F(ControlsTest, ButtonsFollowTheMapping)
+{
+    settings.joy_reverse = 2;
+    settings.joy_thrust = 3;
+    feed({joy_button_down(0, 0)});
+    EXPECT_EQ(1, live_lasers());
+    EXPECT_EQ(1, count_plays(SND_LASER, 1));
+    feed({joy_button_down(0, 1)});
+    EXPECT_EQ(2, ship().smart_bombs);
+    feed({joy_button_down(0, 2)});
+    EXPECT_EQ(0, ship().facing);
+    feed({joy_button_down(0, 3)});
+    EXPECT_EQ(1, controls().thrust);
+    feed({joy_button_up(0, 0)});
+    EXPECT_EQ(1, controls().thrust);
+    feed({joy_button_up(0, 3)});
+    EXPECT_EQ(0, controls().thrust);
+
+    // Unmapped buttons and -1 settings do nothing; one button mapped twice acts once.
+    reset_game_state();
+    settings.joy_bomb = 0;
+    feed({joy_button_down(0, 7), joy_button_down(0, 0)});
+    EXPECT_EQ(1, live_lasers());
+    EXPECT_EQ(3, ship().smart_bombs);
+    EXPECT_EQ(1, ship().facing);
+
+    reset_game_state();
+    ship().dying = 3;
+    settings.joy_thrust = 3;
+    feed({joy_button_down(0, 0), joy_button_down(0, 1), joy_button_down(0, 3)});
+    EXPECT_EQ(0, live_lasers());
+    EXPECT_EQ(3, ship().smart_bombs);
+    EXPECT_EQ(0, controls().thrust);
+}
+
+TEST_F(ControlsTest, JoystickEventsAreRoutedByCurrentPlayerOnlyWithTwoSticks)
+{
+    struct Case {
+        int sticks, current, from;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true}, {1, 1, 0, true}, {2, 0, 0, true}, {2, 0, 1, false}, {2, 1, 0, false}, {2, 1, 1, true}, {3, 1, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sticks << " sticks, player " << c.current << ", stick " << c.from);
+        reset_game_state();
+        joystick_count = c.sticks;
+        session.num_players = 2;
+        session.current_player = c.current;
+        settings.joy_thrust = 3;
+        feed({joy_hat(c.from, 0, 1), joy_axis(c.from, 0, -1000), joy_button_down(c.from, 3)});
+        EXPECT_EQ(c.taken ? 1 : 0, controls().left);
+        EXPECT_EQ(c.taken ? 1 : 0, controls().up);
+        EXPECT_EQ(c.taken ? 1 : 0, controls().thrust);
+        controls().thrust = 1;
+        feed({joy_button_up(c.from, 3)});
+        EXPECT_EQ(c.taken ? 0 : 1, controls().thrust);
+    }
+}
