@@ -19,7 +19,7 @@
 static const double PI = 3.141592653589793;
 
 // The trail angle a = angle + spin_angle - (spin_speed * j) / 60 stays in
-// -2..721 (angle 0..359, spin_angle 1..360, |spin_speed| <= 5). A table over
+// -2..721 (angle 0..359, spin_angle 0..360, |spin_speed| <= 5). A table over
 // a wider span, filled with the very expression the direct call would use,
 // saves 30,000 trigonometric calls a frame without changing a single bit.
 static const int TRIG_LOW = -360;
@@ -131,6 +131,7 @@ void title_update(TitleScreen& t)
         }
     }
 
+    // A still spin flips 360 to 0 and back; both aim the same way.
     t.spin_angle += t.spin_speed;
     if (t.spin_angle > 359) t.spin_angle -= 360;
     else if (t.spin_angle < 1) t.spin_angle += 360;
@@ -181,7 +182,7 @@ static void read_ramp(ColourRamp& ramp)
     }
 }
 
-static void draw_stars(const TitleScreen& t)
+void title_draw_stars(const TitleScreen& t)
 {
     static ColourRamp ramp;
     read_ramp(ramp);
@@ -239,7 +240,7 @@ static void draw_player_block(int col, const char* label, const PlayerState& p)
 void title_draw(TitleScreen& t)
 {
     fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
-    draw_stars(t);
+    title_draw_stars(t);
     draw_title_image(t);
 
     const int title_h = image_height(IMG_TITLE);

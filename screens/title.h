@@ -40,3 +40,5 @@ void title_run_frame(TitleScreen& t);
 void title_update(TitleScreen& t);
 // Frame steps 8..15 (with frame += 1 at its place).
 void title_draw(TitleScreen& t);
+// Frame step 9 alone: the star trails.
+void title_draw_stars(const TitleScreen& t);
