@@ -1,0 +1,27 @@
+// Helpers of the shell's tests: temporary directories, whole files, and a
+// run of the real program with both output streams captured.
+#pragma once
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status;  // exit status, or 128 + signal
+};
+
+// Runs PLOX_BUILD_DIR/ploxitaner with the arguments in `cwd`, HOME set to
+// `home` (unset when empty); stdin is /dev/null. The child is killed by an
+// alarm after 20 s so a hang fails the test instead of stalling it.
+RunResult run_program(const std::vector<std::string>& args, const std::string& home, const std::string& cwd);
+
+std::string make_temp_dir();
+void remove_tree(const std::string& path);
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+bool path_exists(const std::string& path);
+// Names in a directory, without "." and "..".
+std::vector<std::string> list_dir(const std::string& path);
+// A data tree under `dir` whose image files link to the built ones, with the
+// named catalogue files left out; no sounds or music unless asked for.
+void link_data_tree(const std::string& dir, const std::vector<std::string>& leave_out, bool with_audio);

@@ -1,0 +1,75 @@
+// The command line, run against the real program: what each argument list
+// prints on which stream, and the exit status.
+#include <gtest/gtest.h>
+
+#include "app/cmdline.h"
+#include "app_support.h"
+
+namespace {
+
+const std::string NO_FILE_WARNING_PREFIX = "Cannot read config & score file '";
+
+struct CmdCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* out;   // exact standard output
+    const char* err;   // exact standard error after the settings warning
+    int status;
+};
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { home = make_temp_dir(); }
+    void TearDown() override { remove_tree(home); }
+    std::string home;
+};
+
+TEST_F(CommandLine, ArgumentsAgainstStreamsAndStatus)
+{
+    const CmdCase cases[] = {
+        {"version", {"-v"}, "Ploxitaner 0.0.13\n", "", 0},
+        {"long version", {"--version"}, VERSION_TEXT, "", 0},
+        {"fullscreen then version opens nothing", {"-f", "-v"}, VERSION_TEXT, "", 0},
+        {"sound off then help", {"--nosound", "-h"}, HELP_TEXT, "", 0},
+        {"help stops the scan", {"--help", "junk"}, HELP_TEXT, "", 0},
+        {"copying", {"--copying"}, COPYING_TEXT, "", 0},
+        {"short copying", {"-c"}, COPYING_TEXT, "", 0},
+        {"usage", {"-u"}, USAGE_TEXT, "", 0},
+        {"unknown word", {"junk"}, "", USAGE_TEXT, 1},
+        {"unknown word stops the scan", {"junk", "-v"}, "", USAGE_TEXT, 1},
+        {"shortened option", {"--full"}, "", USAGE_TEXT, 1},
+        {"upper-case option", {"-F"}, "", USAGE_TEXT, 1},
+        {"option with a suffix", {"-vv"}, "", USAGE_TEXT, 1},
+        {"empty argument", {""}, "", USAGE_TEXT, 1},
+        {"switches then unknown", {"-q", "-f", "--disable-sound", "x"}, "", USAGE_TEXT, 1},
+    };
+    const std::string warning = NO_FILE_WARNING_PREFIX + home + "/.ploxitanerrc'; using defaults!\n";
+    for (const CmdCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run_program(c.args, home, home);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, warning + c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
+    // A text option exits before anything is written.
+    EXPECT_FALSE(path_exists(home + "/.ploxitanerrc"));
+}
+
+TEST_F(CommandLine, SettingsAreReadBeforeTheOptions)
+{
+    // With a readable file there is no warning; a bad value in it cannot
+    // change what the texts print.
+    write_file(home + "/.ploxitanerrc", "# Ploxitaner Options File\n\nSCORE_HIGH = 5\n");
+    RunResult r = run_program({"-v"}, home, home);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, VERSION_TEXT);
+
+    // Without HOME the bare name in the working directory is tried first.
+    r = run_program({"-v"}, "", home);
+    EXPECT_EQ(r.err, "$HOME not set; saving config file to 'ploxitanerrc' in the current directory\n"
+                     "Cannot read config & score file 'ploxitanerrc'; using defaults!\n");
+    EXPECT_EQ(r.out, VERSION_TEXT);
+    EXPECT_EQ(r.status, 0);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// Media set-up: the loading indicator, the press-a-key wait, a missing
+// picture, and loading without sound.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/catalogue.h"
+#include "app/flags.h"
+#include "app/loader.h"
+#include "app/media.h"
+#include "app/settings.h"
+#include "app/sound.h"
+#include "app_support.h"
+#include "game/game.h"
+#include "support/fakes.h"
+
+namespace {
+
+// --- events handed out frame by frame ---------------------------------------
+
+std::vector<std::vector<InputEvent>> frame_events;
+size_t frame_index, event_index;
+bool ran_past_script;
+
+int scripted_poll(InputEvent* out)
+{
+    if (frame_index < frame_events.size() && event_index < frame_events[frame_index].size()) {
+        *out = frame_events[frame_index][event_index++];
+        return 1;
+    }
+    // The queue is empty: this frame has had its events.
+    ++frame_index;
+    event_index = 0;
+    if (frame_index > frame_events.size() + 200 && !ran_past_script) {
+        ran_past_script = true;  // end a loop that ignores every press
+        *out = key_down(KEY_SPACE);
+        return 1;
+    }
+    return 0;
+}
+
+PlatformApi scripted_platform;
+
+void install_scripted_frames(std::vector<std::vector<InputEvent>> frames)
+{
+    install_fakes();
+    install_test_images();
+    fill_wave_table();
+    frame_events = std::move(frames);
+    frame_index = event_index = 0;
+    ran_past_script = false;
+    scripted_platform = FAKE_PLATFORM;
+    scripted_platform.poll_event = scripted_poll;
+    platform = &scripted_platform;
+}
+
+// --- the loading indicator -----------------------------------------------------
+
+TEST(LoadingScreen, BlinkNeverTogglesWithin50ms)
+{
+    install_fakes();
+    install_test_images();
+    SDL_BlitSurface(images[IMG_LOADING], nullptr, screen, nullptr);
+    reset_loading_blink();
+
+    // Inside the loading-text area, which is centred on the bottom edge.
+    const int x = 400, y = SCREEN_HEIGHT - 16;
+    std::vector<uint32_t> toggles;
+    Rgb shown = screen_pixel(x, y);
+    for (uint32_t t = 0; t <= 260; ++t) {
+        fake_platform.now = t;
+        int updates = fake_platform.updates;
+        loading_blink_step();
+        Rgb now = screen_pixel(x, y);
+        if (!(now == shown)) {
+            toggles.push_back(t);
+            EXPECT_EQ(now, test_rgb(toggles.size() % 2 ? IMG_LOADING_TEXT : IMG_LOADING)) << t;
+            EXPECT_EQ(fake_platform.updates, updates + 1) << t;
+        } else {
+            EXPECT_EQ(fake_platform.updates, updates) << t;
+        }
+        shown = now;
+    }
+    EXPECT_EQ(toggles, (std::vector<uint32_t>{51, 102, 153, 204, 255}));
+    // Outside the area the loading picture is never touched.
+    EXPECT_EQ(screen_pixel(10, SCREEN_HEIGHT - 16), test_rgb(IMG_LOADING));
+}
+
+TEST(LoadingScreen, RestoreClearsTheLoadingText)
+{
+    install_fakes();
+    install_test_images();
+    SDL_BlitSurface(images[IMG_LOADING], nullptr, screen, nullptr);
+    reset_loading_blink();
+    fake_platform.now = 100;
+    loading_blink_step();
+    ASSERT_EQ(screen_pixel(400, SCREEN_HEIGHT - 16), test_rgb(IMG_LOADING_TEXT));
+    restore_loading_text_area();
+    EXPECT_EQ(screen_pixel(400, SCREEN_HEIGHT - 16), test_rgb(IMG_LOADING));
+}
+
+// --- the press-a-key wait ----------------------------------------------------
+
+TEST(PressAKey, OnlyAKeyOrPlayerOnesButtonEndsTheWait)
+{
+    struct WaitCase {
+        const char* name;
+        int sticks;
+        std::vector<std::vector<InputEvent>> frames;
+        size_t frames_run;
+    };
+    const WaitCase cases[] = {
+        {"key at once", 0, {{key_down(KEY_ESCAPE)}}, 1},
+        {"window close is ignored", 0, {{quit_event()}, {}, {key_down('a')}}, 3},
+        {"releases and sticks moved are ignored",
+         1, {{key_up(KEY_SPACE), joy_button_up(0, 0), joy_axis(0, 0, 30000), joy_hat(0, 0, 1)}, {key_down(KEY_UP)}}, 2},
+        {"the only stick's button", 1, {{}, {joy_button_down(0, 3)}}, 2},
+        {"second stick ignored with two attached", 2, {{joy_button_down(1, 0)}, {}, {joy_button_down(0, 0)}}, 3},
+        {"events after the press finish the frame", 0, {{key_down(KEY_SPACE), quit_event()}}, 1},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        install_scripted_frames(c.frames);
+        joystick_count = c.sticks;
+        sound_enabled = 0;
+        run_press_a_key_loop();
+        EXPECT_FALSE(ran_past_script);
+        EXPECT_EQ(frame_index, c.frames_run);
+        EXPECT_EQ(fake_platform.updates, static_cast<int>(c.frames_run));  // the band, once a frame
+    }
+    joystick_count = 0;
+    sound_enabled = 1;
+}
+
+TEST(PressAKey, FramesArePacedTo33ms)
+{
+    install_scripted_frames({{}, {}, {key_down(KEY_SPACE)}});
+    sound_enabled = 0;
+    fake_platform.tick_step = 10;  // every clock reading is 10 ms later
+    run_press_a_key_loop();
+    EXPECT_EQ(fake_platform.slept, 3u * 23u);
+
+    install_scripted_frames({{}, {key_down(KEY_SPACE)}});
+    fake_platform.tick_step = 40;  // a late frame is not made up
+    run_press_a_key_loop();
+    EXPECT_EQ(fake_platform.slept, 0u);
+    sound_enabled = 1;
+}
+
+TEST(PressAKey, TitleTrackRestartsWhenItEnds)
+{
+    install_scripted_frames({{}, {}, {key_down(KEY_SPACE)}});
+    sound_enabled = 1;
+    settings.music_volume = 4;
+    run_press_a_key_loop();
+    // The fake reports the track playing once started, so it starts once.
+    ASSERT_EQ(fake_audio.calls.size(), 2u);
+    EXPECT_EQ(fake_audio.calls[0].op, "music");
+    EXPECT_EQ(fake_audio.calls[0].value, MUSIC_TITLE);
+    EXPECT_EQ(fake_audio.calls[1].op, "music_volume");
+    EXPECT_EQ(fake_audio.calls[1].value, 100);
+
+    install_scripted_frames({{key_down(KEY_SPACE)}});
+    fake_audio.music_is_playing = true;
+    run_press_a_key_loop();
+    EXPECT_TRUE(fake_audio.calls.empty());
+    settings.music_volume = 5;
+}
+
+TEST(PressAKey, PictureIsSolidThenAHalfRowGhost)
+{
+    const int band_y = SCREEN_HEIGHT - 64;  // the test picture is 320 x 64
+    sound_enabled = 0;
+
+    // First frame: the whole picture on top.
+    install_scripted_frames({{key_down(KEY_SPACE)}});
+    run_press_a_key_loop();
+    EXPECT_EQ(screen_pixel(400, band_y), test_rgb(IMG_PRESS_A_KEY));
+    EXPECT_EQ(screen_pixel(400, band_y + 1), test_rgb(IMG_PRESS_A_KEY));
+
+    // Fifteenth frame: only the even rows, swayed; the odd rows show the
+    // loading picture's band.
+    std::vector<std::vector<InputEvent>> frames(15);
+    frames[14].push_back(key_down(KEY_SPACE));
+    install_scripted_frames(frames);
+    run_press_a_key_loop();
+    EXPECT_EQ(screen_pixel(400, band_y), test_rgb(IMG_PRESS_A_KEY));
+    EXPECT_EQ(screen_pixel(400, band_y + 1), test_rgb(IMG_LOADING));
+    // Amplitude 15 and cos(154 degrees) start row 0 at 240 - 13.48, which
+    // truncates to 226.
+    EXPECT_EQ(screen_pixel(226, band_y), test_rgb(IMG_PRESS_A_KEY));
+    EXPECT_EQ(screen_pixel(225, band_y), test_rgb(IMG_LOADING));
+    sound_enabled = 1;
+}
+
+// --- set-up with the real files ----------------------------------------------
+
+void print_update(int x, int y, int w, int h) { fprintf(stderr, "update %d %d %d %d\n", x, y, w, h); }
+
+TEST(MediaSetupDeathTest, MissingPictureStopsAfterTheLoadingScreen)
+{
+    std::string dir = make_temp_dir();
+    link_data_tree(dir, {"data/images/ship/lasers.bmp"}, false);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.c_str()) != 0) _exit(3);
+            static PlatformApi printing;
+            printing = SDL_PLATFORM;
+            printing.update_rect = print_update;
+            platform = &printing;
+            sound_enabled = 0;
+            setup_media();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "^update 0 0 800 480\n(.|\n)*\nError: I couldn't load a graphics file:\n"
+        "data/images/ship/lasers\\.bmp\n"
+        "The Simple DirectMedia error that occured was:\n[^\n]+\n\n$");
+    remove_tree(dir);
+}
+
+TEST(MediaSetup, WithoutSoundNoAudioFileIsNeeded)
+{
+    std::string dir = make_temp_dir();
+    link_data_tree(dir, {}, false);  // no data/sounds, no data/music
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+
+    install_fakes();
+    push_event(key_down(KEY_SPACE));
+    sound_enabled = 0;
+    fullscreen = 0;
+    for (int& o : channel_override) o = 1;
+    wave_table[5] = 0.0f;
+    setup_media();
+    ASSERT_EQ(chdir(cwd), 0);
+    remove_tree(dir);
+
+    EXPECT_TRUE(fake_audio.calls.empty());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->w, SCREEN_WIDTH);
+    EXPECT_EQ(screen->h, SCREEN_HEIGHT);
+    for (int i = 0; i < IMAGE_COUNT; ++i) ASSERT_NE(images[i], nullptr) << i;
+    // Only the loading picture is drawn without a transparent colour.
+    EXPECT_FALSE(images[IMG_LOADING]->flags & SDL_SRCCOLORKEY);
+    for (int i = 1; i < IMAGE_COUNT; ++i) EXPECT_TRUE(images[i]->flags & SDL_SRCCOLORKEY) << i;
+    for (int o : channel_override) EXPECT_EQ(o, 0);
+    EXPECT_FLOAT_EQ(wave_table[5], static_cast<float>(cos(55 * 3.141592653589793 / 180)));
+    sound_enabled = 1;
+}
+
+} // namespace
