@@ -298,14 +298,30 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
     remove_tree(err_path);
 }
 
-TEST_F(SettingsFile, SavedFileGetsTheUsualMode)
+TEST_F(SettingsFile, ReplacementKeepsModeAndLink)
 {
+    struct stat st;
     mode_t old_mask = umask(022);
     save_settings();
-    umask(old_mask);
-    struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "a new file gets the mode fopen gives";
+
+    chmod(file.c_str(), 0600);
+    save_settings();
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "an existing file keeps its mode";
+    umask(old_mask);
+
+    // A linked settings file is rewritten at its target; the link stays.
+    std::string real_dir = home + "/dotfiles";
+    ASSERT_EQ(mkdir(real_dir.c_str(), 0700), 0);
+    unlink(file.c_str());
+    ASSERT_EQ(symlink((real_dir + "/rc").c_str(), file.c_str()), 0);
+    save_settings();
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(real_dir + "/rc"), DEFAULT_FILE);
+    EXPECT_EQ(list_dir(real_dir), std::vector<std::string>{"rc"});
 }
 
 } // namespace
