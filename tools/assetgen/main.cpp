@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assetgen.h"
+#include "images.h"
 
 static bool make_dirs(const std::string& path)
 {
@@ -50,22 +51,31 @@ bool read_source(const AssetContext& ctx, const std::string& relative, std::stri
     return true;
 }
 
+static const char USAGE[] =
+    "usage: assetgen --assets DIR [--out DIR] [--review-sheet FILE.png] [--icon FILE.png]\n"
+    "  --out writes the data tree; the two PNG options can run without it.\n";
+
 int main(int argc, char** argv)
 {
     AssetContext ctx;
+    std::string review_file, icon_file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) ctx.assets_dir = argv[++i];
         else if (a == "--out" && i + 1 < argc) ctx.out_dir = argv[++i];
+        else if (a == "--review-sheet" && i + 1 < argc) review_file = argv[++i];
+        else if (a == "--icon" && i + 1 < argc) icon_file = argv[++i];
         else {
-            fprintf(stderr, "usage: assetgen --assets DIR --out DIR\n");
+            fputs(USAGE, stderr);
             return 1;
         }
     }
-    if (ctx.assets_dir.empty() || ctx.out_dir.empty()) {
-        fprintf(stderr, "usage: assetgen --assets DIR --out DIR\n");
+    if (ctx.assets_dir.empty() || (ctx.out_dir.empty() && review_file.empty() && icon_file.empty())) {
+        fputs(USAGE, stderr);
         return 1;
     }
-    if (!write_images(ctx) || !write_sounds(ctx) || !write_music(ctx)) return 1;
+    if (!ctx.out_dir.empty() && (!write_images(ctx) || !write_sounds(ctx) || !write_music(ctx))) return 1;
+    if (!review_file.empty() && !write_review_sheet(ctx, review_file)) return 1;
+    if (!icon_file.empty() && !write_icon(ctx, icon_file)) return 1;
     return 0;
 }

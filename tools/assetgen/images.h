@@ -1,0 +1,26 @@
+// The catalogue pictures, built in memory from the art sources, and the
+// two PNG extras of the tool (the review sheet and the desktop icon).
+#pragma once
+#include <vector>
+
+#include "assetgen.h"
+#include "pixelart.h"
+
+// Fills pics[0..IMAGE_COUNT-1]; false (with a message) when a source is bad.
+bool build_pictures(const AssetContext& ctx, std::vector<Image>* pics);
+
+// The builders, by family (images_sprites.cpp, images_screens.cpp).
+void build_ship_pictures(const ArtSources& art, std::vector<Image>& pics);
+void build_penguinoid_pictures(const ArtSources& art, std::vector<Image>& pics);
+void build_enemy_pictures(const ArtSources& art, std::vector<Image>& pics);
+void build_land_and_effect_pictures(const ArtSources& art, std::vector<Image>& pics);
+void build_screen_pictures(const ArtSources& art, std::vector<Image>& pics);
+void build_status_pictures(const ArtSources& art, std::vector<Image>& pics);
+
+// Every picture at 2x on a grey checkerboard, each captioned with its path.
+Image review_sheet(const ArtSources& art, const std::vector<Image>& pics);
+// 64 x 64: the ship over a planet.
+Image game_icon(const ArtSources& art, const std::vector<Image>& pics);
+
+bool write_review_sheet(const AssetContext& ctx, const std::string& file);
+bool write_icon(const AssetContext& ctx, const std::string& file);
