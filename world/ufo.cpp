@@ -48,7 +48,9 @@ Penguinoid* captive_of(const Enemy& e)
 void choose_target(Enemy& e)
 {
     const PlayerState& p = current_player_state();
-    if (random_below(1000 / (p.level + 1)) != 0) return;
+    int odds = 1000 / (p.level + 1);
+    if (odds < 1) odds = 1;  // only a level far beyond the last could get here
+    if (random_below(odds) != 0) return;
 
     e.target = -1;
     Penguinoid* pens = current_penguinoids();
@@ -195,7 +197,8 @@ void update_mutant(int slot)
         } else {
             e.x -= 16 - random_below(8);
         }
-        float swing = 8.0f * wave_table[(session.frame_counter + slot) % 32];
+        unsigned phase = static_cast<unsigned>(session.frame_counter + slot) % 32u;
+        float swing = 8.0f * wave_table[phase];
         e.y = static_cast<int>(static_cast<float>(e.y) + swing);
     }
 
