@@ -218,9 +218,20 @@ TEST(MediaSetupDeathTest, MissingPictureStopsAfterTheLoadingScreen)
             _exit(0);
         },
         ::testing::ExitedWithCode(1),
-        "^update 0 0 800 480\n(.|\n)*\nError: I couldn't load a graphics file:\n"
+        "\nupdate 0 0 800 480\n(.|\n)*\nError: I couldn't load a graphics file:\n"
         "data/images/ship/lasers\\.bmp\n"
         "The Simple DirectMedia error that occured was:\n[^\n]+\n\n$");
+
+    // The program itself: the same message, ending with the media library's
+    // words, and status 1.
+    RunResult r = run_program({"-q"}, dir, dir);
+    EXPECT_EQ(r.status, 1);
+    const std::string tail =
+        "\nError: I couldn't load a graphics file:\ndata/images/ship/lasers.bmp\n"
+        "The Simple DirectMedia error that occured was:\nCouldn't open data/images/ship/lasers.bmp\n\n";
+    ASSERT_GE(r.err.size(), tail.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    EXPECT_EQ(r.out, "");
     remove_tree(dir);
 }
 
