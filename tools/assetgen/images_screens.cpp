@@ -189,7 +189,6 @@ Image map_icon(const ArtSources& art, const char* const* rows, int w, int h)
 
 void build_map_icons(const ArtSources& art, std::vector<Image>& pics)
 {
-    static const char* land[] = {"...SSSSSSSS.", "..SUUUUUUs..", ".SUUUUUUUUs.", "SUUUUUUUUUUs"};
     static const char* peng[] = {".bb.", "bWWo", "bWW.", ".oo."};
     static const char* ufo[] = {".aa.", "GGGG", "yggy", "...."};
     static const char* mutant[] = {"l..l", "lLll", "NlyN", "N..N"};
@@ -201,8 +200,7 @@ void build_map_icons(const ArtSources& art, std::vector<Image>& pics)
     static const char* ship[] = {".H......", "HGGGGaa.", "BBBBBBBR", ".ggg...."};
     static const char* alert[] = {"..RRRR..", ".R....R.", "R......R", "R......R",
                                   "R......R", "R......R", ".R....R.", "..RRRR.."};
-    at(pics, IMG_MAP_LAND) = map_icon(art, land, 12, 4);
-    // The land pieces must be the three surface shapes: rising, level, falling.
+    // The three surface shapes side by side: rising, level, falling.
     Image& ml = at(pics, IMG_MAP_LAND);
     ml = Image(12, 4);
     for (int y = 0; y < 4; ++y)

@@ -21,6 +21,16 @@ uint32_t hash3(int x, int y, int seed)
 
 Image& at(std::vector<Image>& pics, int index) { return pics[size_t(index)]; }
 
+// A part with its own outline, one pixel bigger all round: parts laid over
+// a body of the same colour still read as separate.
+Image outlined(const ArtSources& art, const Image& part)
+{
+    Image out(part.w + 2, part.h + 2);
+    blit(out, part, 1, 1);
+    add_outline(out, pal(art, 'K'));
+    return out;
+}
+
 // ---------------------------------------------------------------- ship
 
 Image ship_right(const ArtSources& art)
@@ -46,7 +56,7 @@ Image dying_ship(const ArtSources& art, Image img)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) {
             uint32_t h = hash3(x, y, 7);
-            if (img.opaque(x, y) && h % 9 == 0) img.set(x, y, pal(art, 'K'));
+            if (img.opaque(x, y) && h % 13 == 0) img.set(x, y, pal(art, 'K'));
             else if (!img.opaque(x, y) && h % 97 == 0 && y > 4 && y < 28) img.set(x, y, pal(art, 'y'));
         }
     return img;
@@ -165,7 +175,7 @@ Image penguinoid_walk(const ArtSources& art, int f)
     blit(img, posed, 0, 0);
     blit(img, foot, bx + 7 + stride, 29 - (stride > 0 ? 1 : 0));
     // The flipper swings against the front foot.
-    blit(img, flipper, bx + 3 - stride / 2 + lean, by + 10 + (stride == 0 ? 0 : 1));
+    blit(img, outlined(art, flipper), bx + 2 - stride / 2 + lean, by + 9 + (stride == 0 ? 0 : 1));
     add_outline(img, pal(art, 'K'));
     return img;
 }
@@ -182,9 +192,9 @@ Image penguinoid_fall(const ArtSources& art, int f)
     int bx = 8, by = 8;
     blit(img, foot, bx + 3, 29 - f);
     blit(img, foot, bx + 9, 29 - (1 - f));
-    blit(img, flip, bx - 2, by - 2 - f);
     blit(img, body, bx, by);
-    blit(img, mirrored(flip), bx + 13, by - 1 - (1 - f));
+    blit(img, outlined(art, flip), bx - 3, by - 3 - f);
+    blit(img, outlined(art, mirrored(flip)), bx + 12, by - 2 - (1 - f));
     // A wide-open beak: the tool opens it by a dark gap.
     img.set(bx + 12, by + 6, pal(art, 'r'));
     img.set(bx + 13, by + 6, pal(art, 'r'));
@@ -319,7 +329,7 @@ Image pod(const ArtSources& art, int f)
 Image swarmer(const ArtSources& art)
 {
     Image img(32, 32);
-    blit(img, grid(art, "swarmer"), 10, 12);
+    blit(img, grid(art, "swarmer"), 9, 11);
     add_outline(img, pal(art, 'K'));
     return img;
 }
@@ -495,15 +505,13 @@ Image land_tile(const ArtSources& art, int kind)
             int d = y - top;
             uint32_t h = hash3(x, y, 1);
             Colour c;
-            if (d == 0) c = pal(art, 'S');
-            else if (d == 1) c = pal(art, 's');
-            else if (d == 2) c = pal(art, 'U');
+            if (d == 0) c = pal(art, kind == 1 ? 's' : 'S');
+            else if (d == 1) c = pal(art, kind == 1 ? 'U' : 's');
             else {
-                // Pebbles: darker clumps with lit tops.
-                uint32_t clump = hash3(x / 4, y / 3, 4) % 7;
+                // Pebbles: darker clumps with sandy glints, tiling every 32 pixels.
+                uint32_t clump = hash3(x / 4, y / 3, 4) % 9;
                 c = pal(art, 'U');
                 if (clump == 0) c = pal(art, 'u');
-                else if (clump == 1) c = pal(art, 'p');
                 if (h % 11 == 0) c = pal(art, 's');
                 if (h % 13 == 0) c = pal(art, 'u');
             }

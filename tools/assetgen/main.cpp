@@ -52,19 +52,22 @@ bool read_source(const AssetContext& ctx, const std::string& relative, std::stri
 }
 
 static const char USAGE[] =
-    "usage: assetgen --assets DIR [--out DIR] [--review-sheet FILE.png] [--icon FILE.png]\n"
-    "  --out writes the data tree; the two PNG options can run without it.\n";
+    "usage: assetgen --assets DIR [--out DIR [--images-only]] [--review-sheet FILE.png] [--icon FILE.png]\n"
+    "  --out writes the data tree (--images-only: its pictures alone);\n"
+    "  the two PNG options can run without it.\n";
 
 int main(int argc, char** argv)
 {
     AssetContext ctx;
     std::string review_file, icon_file;
+    bool images_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) ctx.assets_dir = argv[++i];
         else if (a == "--out" && i + 1 < argc) ctx.out_dir = argv[++i];
         else if (a == "--review-sheet" && i + 1 < argc) review_file = argv[++i];
         else if (a == "--icon" && i + 1 < argc) icon_file = argv[++i];
+        else if (a == "--images-only") images_only = true;
         else {
             fputs(USAGE, stderr);
             return 1;
@@ -74,7 +77,9 @@ int main(int argc, char** argv)
         fputs(USAGE, stderr);
         return 1;
     }
-    if (!ctx.out_dir.empty() && (!write_images(ctx) || !write_sounds(ctx) || !write_music(ctx))) return 1;
+    if (!ctx.out_dir.empty() &&
+        (!write_images(ctx) || (!images_only && (!write_sounds(ctx) || !write_music(ctx)))))
+        return 1;
     if (!review_file.empty() && !write_review_sheet(ctx, review_file)) return 1;
     if (!icon_file.empty() && !write_icon(ctx, icon_file)) return 1;
     return 0;
