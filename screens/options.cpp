@@ -2,6 +2,7 @@
 #include "screens/options.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/catalogue.h"
 #include "app/flags.h"
@@ -55,6 +56,28 @@ static const int VALUE_COL = 38;
 static const int PANEL_COL = 45;
 
 static int line_row(int line) { return line + 11; }
+
+// The font's glyphs are colour-keyed, so a glyph drawn over another mixes
+// with it. Text that replaces text of its own kind in place (values, the
+// mode-line number, the sensing readings) first blanks the cells it will
+// cover, as the hat reading does by design.
+static void replace_text(int col, int row, const char* text)
+{
+    char blank[64];
+    size_t n = std::strlen(text);
+    if (n > sizeof blank - 1) n = sizeof blank - 1;
+    std::memset(blank, ' ', n);
+    blank[n] = 0;
+    draw_text(col, row, blank);
+    draw_text(col, row, text);
+}
+
+static void replace_number(int col, int row, int value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d ", value);
+    replace_text(col, row, text);
+}
 
 // The first character cell of a line's value, one pixel taller than the
 // text at either side.
@@ -158,7 +181,7 @@ void options_handle_event(OptionsScreen& o, const InputEvent& e)
         break;
     case INPUT_JOY_BUTTON_DOWN:
         std::snprintf(text, sizeof text, "button = %6d", e.index);
-        draw_text(PANEL_COL, 16, text);
+        replace_text(PANEL_COL, 16, text);
         break;
     case INPUT_JOY_BUTTON_UP:
         draw_text(PANEL_COL, 16, "button = ......");
@@ -169,9 +192,9 @@ void options_handle_event(OptionsScreen& o, const InputEvent& e)
             draw_text(PANEL_COL, 19, "value  = ......");
         } else {
             std::snprintf(text, sizeof text, "axis   = %6d", e.index);
-            draw_text(PANEL_COL, 18, text);
+            replace_text(PANEL_COL, 18, text);
             std::snprintf(text, sizeof text, "value  = %6d", e.value);
-            draw_text(PANEL_COL, 19, text);
+            replace_text(PANEL_COL, 19, text);
         }
         break;
     case INPUT_JOY_HAT: {
@@ -202,18 +225,18 @@ void options_run_frame(OptionsScreen& o)
 
     if (o.option_line != previous) {
         fill_cursor_cell(previous, 0, 0, 0);
-        draw_number(VALUE_COL, line_row(previous), option_value(previous));
+        replace_number(VALUE_COL, line_row(previous), option_value(previous));
         platform->flip();
     }
 
     // The mode line's line number sits on the cell after its "L".
-    draw_number(44, 23, o.option_line);
+    replace_number(44, 23, o.option_line);
 
     if (o.blink_counter % 20 <= 9) {
         fill_cursor_cell(o.option_line, 255, 255, 255);
     } else {
         fill_cursor_cell(o.option_line, 0, 0, 0);
-        draw_number(VALUE_COL, line_row(o.option_line), option_value(o.option_line));
+        replace_number(VALUE_COL, line_row(o.option_line), option_value(o.option_line));
     }
     platform->flip();
 

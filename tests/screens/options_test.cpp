@@ -337,6 +337,60 @@ TEST_F(OptionsTest, MusicRestartsWhenTheTuneEnds)
     EXPECT_EQ(fake_audio.calls.back().value, 125);
 }
 
+// A font like the shipped one: glyph pixels on a transparent (white)
+// ground. Glyph g lights the single pixel (g % 8, g / 8) of its cell.
+void install_sparse_font()
+{
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 512, 8, 32, screen->format->Rmask,
+                                          screen->format->Gmask, screen->format->Bmask, 0);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 255, 255));
+    for (int g = 0; g < 64; ++g) {
+        SDL_Rect dot = {static_cast<Sint16>(8 * g + g % 8), static_cast<Sint16>(g / 8), 1, 1};
+        SDL_FillRect(s, &dot, SDL_MapRGB(s->format, 220, 226, 236));
+    }
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGB(s->format, 255, 255, 255));
+    SDL_FreeSurface(images[IMG_OPTION_TEXT]);
+    images[IMG_OPTION_TEXT] = s;
+}
+
+// Lit pixels of a cell, as glyph numbers of the sparse font.
+std::vector<int> sparse_glyphs_in(int col, int row)
+{
+    std::vector<int> out;
+    for (int g = 0; g < 64; ++g)
+        if (cell_pixel(col, row, g % 8, g / 8) == Rgb{220, 226, 236}) out.push_back(g);
+    return out;
+}
+
+TEST_F(OptionsTest, RedrawnNumbersReplaceTheOldDigits)
+{
+    install_sparse_font();
+    enter();
+    for (int i = 0; i < 7; ++i) press(KEY_DOWN);
+    press(KEY_UP);
+    EXPECT_EQ(sparse_glyphs_in(44, 23), std::vector<int>{9});   // not 7, 4, ..., 1 on top of each other
+    EXPECT_TRUE(sparse_glyphs_in(45, 23).empty());
+
+    settings.joy_y_axis = 12;
+    o.option_line = 8;
+    for (int f = 0; f < 10; ++f) press(KEY_LEFT);   // down to 2 while the value phase redraws
+    for (int f = 0; f < 20; ++f) options_run_frame(o);
+    EXPECT_EQ(sparse_glyphs_in(38, 19), std::vector<int>{2});
+    EXPECT_TRUE(sparse_glyphs_in(39, 19).empty());
+
+    push_event(joy_axis(0, 7, 32767));
+    push_event(joy_axis(0, 2, -1));
+    options_run_frame(o);
+    EXPECT_EQ(sparse_glyphs_in(59, 18), std::vector<int>{2});
+    EXPECT_EQ(sparse_glyphs_in(59, 19), std::vector<int>{1});
+    EXPECT_TRUE(sparse_glyphs_in(55, 19).empty());
+    push_event(joy_button_down(0, 12));
+    push_event(joy_button_down(0, 3));
+    options_run_frame(o);
+    EXPECT_EQ(sparse_glyphs_in(59, 16), std::vector<int>{3});
+    EXPECT_TRUE(sparse_glyphs_in(58, 16).empty());
+}
+
 TEST(HatNames, BitsNameTheDirections)
 {
     EXPECT_STREQ(HAT_DIRECTION_NAMES[0], "......");
