@@ -167,6 +167,8 @@ void contact_test(int slot)
     if (body_x - 16 <= e.x + w && e.x <= body_x + 80 && p.ship_y - 16 <= e.y + h &&
         e.y <= p.ship_y + 16) {
         destroy_enemy(slot);
-        lose_ship();
+        // Ramming the boss for its last hit wins the game: a winning ship is
+        // never lost, so the victory sequence is not cut short by a loss.
+        if (p.victory == 0) lose_ship();
     }
 }

@@ -408,3 +408,21 @@ TEST_F(WorldTest, BulletsFlyExpireAndStillHitInTheirLastFrame)
     EXPECT_EQ(ship().dying, 0);
     EXPECT_EQ(bullets[0].alive, 1);
 }
+
+TEST_F(WorldTest, RammingTheBossForItsLastHitWinsWithoutLosingTheShip)
+{
+    reset_world(BOSS_LEVEL);
+    Enemy& boss = put_enemy(0, ENEMY_BOSS, ENEMY_ACTIVE, 1000, 200);
+    boss.hit_points = 1;
+    contact_test(0);
+    EXPECT_EQ(boss.state, BOSS_DYING);
+    EXPECT_EQ(ship().victory, 1);
+    EXPECT_EQ(ship().dying, 0);
+
+    // Any other hit still costs the ship.
+    reset_world(BOSS_LEVEL);
+    Enemy& healthy = put_enemy(0, ENEMY_BOSS, ENEMY_ACTIVE, 1000, 200);
+    contact_test(0);
+    EXPECT_EQ(healthy.hit_points, 19);
+    EXPECT_EQ(ship().dying, 1);
+}
