@@ -1,0 +1,338 @@
+// The generated pictures: every catalogue file loads, the sizes and layouts
+// the drawing code relies on hold, and the tool writes the same bytes every run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "app/catalogue.h"
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+Surface load(int image)
+{
+    return Surface(SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[image]).c_str()));
+}
+
+struct Px {
+    int r, g, b;
+    bool white() const { return r == 255 && g == 255 && b == 255; }
+    int sum() const { return r + g + b; }
+};
+
+Px pixel(SDL_Surface* s, int x, int y)
+{
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    Uint32 v = 0;
+    memcpy(&v, p, s->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(v, s->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+bool same_pixels(SDL_Surface* a, SDL_Surface* b)
+{
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x) {
+            Px p = pixel(a, x, y), q = pixel(b, x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+        }
+    return true;
+}
+
+std::vector<char> file_bytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+
+uint32_t be32(const std::vector<char>& b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
+}
+
+// Checks a PNG of stored (uncompressed) deflate blocks the slow, obvious
+// way: every chunk CRC bit by bit, the zlib header and Adler-32, and
+// returns the raw scanlines.
+bool read_png(const std::vector<char>& b, int* w, int* h, std::vector<uint8_t>* raw)
+{
+    if (b.size() < 8 || std::string(b.begin(), b.begin() + 8) != std::string("\x89PNG\r\n\x1a\n", 8)) return false;
+    std::vector<uint8_t> z;
+    bool ended = false;
+    for (size_t at = 8; at + 12 <= b.size() && !ended;) {
+        uint32_t len = be32(b, at);
+        if (at + 12 + len > b.size()) return false;
+        std::string type(b.begin() + long(at) + 4, b.begin() + long(at) + 8);
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t k = at + 4; k < at + 8 + len; ++k) {
+            crc ^= uint8_t(b[k]);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0);
+        }
+        if (~crc != be32(b, at + 8 + len)) return false;
+        if (type == "IHDR") {
+            *w = int(be32(b, at + 8));
+            *h = int(be32(b, at + 12));
+            if (b[at + 16] != 8 || b[at + 17] != 2) return false;   // 8-bit RGB
+        } else if (type == "IDAT") {
+            z.insert(z.end(), b.begin() + long(at) + 8, b.begin() + long(at + 8 + len));
+        } else if (type == "IEND") {
+            ended = true;
+        }
+        at += 12 + len;
+    }
+    if (!ended || z.size() < 6 || ((z[0] << 8) | z[1]) % 31 != 0 || (z[0] & 15) != 8) return false;
+    size_t at = 2;
+    for (bool last = false; !last;) {
+        if (at + 5 > z.size()) return false;
+        last = z[at] & 1;
+        if ((z[at] >> 1) != 0) return false;                       // stored blocks only
+        size_t n = z[at + 1] | z[at + 2] << 8, nn = z[at + 3] | z[at + 4] << 8;
+        if ((n ^ nn) != 0xFFFF || at + 5 + n > z.size()) return false;
+        raw->insert(raw->end(), z.begin() + long(at) + 5, z.begin() + long(at + 5 + n));
+        at += 5 + n;
+    }
+    uint32_t a = 1, s2 = 0;
+    for (uint8_t v : *raw) { a = (a + v) % 65521; s2 = (s2 + a) % 65521; }
+    return at + 4 == z.size() && (uint32_t(z[at]) << 24 | uint32_t(z[at + 1]) << 16 | uint32_t(z[at + 2]) << 8 | z[at + 3]) == (s2 << 16 | a);
+}
+
+} // namespace
+
+TEST(Images, EveryCataloguePictureIsA24BitBmpThatLoads)
+{
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
+        Surface s = load(i);
+        ASSERT_TRUE(s) << IMAGE_PATHS[i] << ": " << SDL_GetError();
+        EXPECT_EQ(s->format->BitsPerPixel, 24) << IMAGE_PATHS[i];
+        // Header as written: BITMAPINFOHEADER, bottom-up, rows padded to 4 bytes.
+        std::vector<char> b = file_bytes(std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[i]);
+        ASSERT_GE(b.size(), 54u);
+        int32_t header, height;
+        memcpy(&header, &b[14], 4);
+        memcpy(&height, &b[22], 4);
+        EXPECT_EQ(header, 40) << IMAGE_PATHS[i];
+        EXPECT_EQ(height, s->h) << IMAGE_PATHS[i] << " must be stored bottom-up";
+        EXPECT_EQ(b.size(), 54u + size_t((s->w * 3 + 3) / 4 * 4) * size_t(s->h)) << IMAGE_PATHS[i];
+    }
+}
+
+TEST(Images, SizesTheDrawingCodeRelieson)
+{
+    // first..last inclusive; min/max width and height (equal for exact sizes).
+    struct Rule { int first, last, min_w, max_w, min_h, max_h; };
+    const Rule rules[] = {
+        {IMG_LOADING, IMG_LOADING, 800, 800, 480, 480},
+        {IMG_LOADING_TEXT, IMG_PRESS_A_KEY, 1, 800, 8, 80},
+        {IMG_TITLE, IMG_TITLE, 144, 800, 120, 180},
+        {IMG_ONE_PLAYER, IMG_QUIT, 1, 576, 24, 40},          // items at x 224, 32 apart
+        {IMG_ARROW0, IMG_ARROW0 + 2, 32, 32, 32, 32},
+        {IMG_STARFIELD, IMG_STARFIELD, 1, 64, 62, 512},
+        {IMG_TUX_L0, IMG_TUX_RFLAG, 32, 32, 32, 32},
+        {IMG_UFO_LFT00, IMG_BAITER0 + 4, 32, 32, 32, 32},     // ufo sets, beams and the smaller enemies
+        {IMG_BOSS00, IMG_BOSS_HURT, 128, 128, 128, 128},
+        {IMG_BOSS_FLAME1, IMG_BULLET0 + 4, 32, 32, 32, 32},
+        {IMG_LAND_LEFT, IMG_LAND_RIGHT, 32, 32, 32, 32},
+        {IMG_SHIP_LEFT, IMG_SHIP_WIN0 + 2, 64, 64, 32, 32},
+        {IMG_DISCO1, IMG_DISCO1 + 1, 32, 32, 8, 80},
+        {IMG_FLAME_LEFT0, IMG_FLAME_RIGHT0 + 1, 32, 32, 32, 32},
+        {IMG_LASERS, IMG_LASERS, 8, 64, 32, 64},
+        {IMG_STATUS_AREA, IMG_STATUS_AREA, 800, 800, 80, 80},
+        {IMG_MAP_LAND, IMG_MAP_LAND, 12, 12, 4, 4},
+        {IMG_MAP_PENG, IMG_MAP_PENG, 1, 4, 1, 4},
+        {IMG_MAP_ALERT, IMG_MAP_ALERT, 8, 8, 8, 8},           // a ring round the 4 x 4 marker, 2 px out
+        {IMG_MAP_UFO, IMG_MAP_UFO + 6, 1, 8, 1, 8},
+        {IMG_MAP_BOSS, IMG_MAP_BOSS, 1, 20, 1, 20},
+        {IMG_MAP_SHIP, IMG_MAP_SHIP, 4, 12, 2, 8},
+        {IMG_SHIPS, IMG_SHIPS2, 12, 24, 6, 16},               // up to 24 apart from x 0 and 630
+        {IMG_SMART_BOMB, IMG_SMART_BOMB, 6, 24, 6, 13},       // must fit 776..799, stacked 13 apart
+        {IMG_MSG_GET_READY, IMG_MSG_PLANET_DESTROYED, 1, 800, 16, 24},
+        {IMG_LEVEL_BONUS, IMG_LEVEL_BONUS, 1, 800, 48, 64},
+        {IMG_NO_BONUS, IMG_NO_BONUS, 1, 800, 8, 480 - 64 - 96},
+        {IMG_GAME_OVER, IMG_GAME_OVER, 1, 796, 8, 480},       // ripples 2 px either way
+        {IMG_NUMBERS, IMG_NUMBERS, 240, 240, 32, 32},
+        {IMG_POINTS_100, IMG_POINTS_1000, 1, 128, 8, 32},
+        {IMG_CIRCLE, IMG_CIRCLE, 128, 128, 128, 128},
+        {IMG_OPTION_TEXT, IMG_OPTION_TEXT, 512, 512, 8, 8},
+    };
+    for (const Rule& r : rules)
+        for (int i = r.first; i <= r.last; ++i) {
+            Surface s = load(i);
+            ASSERT_TRUE(s) << IMAGE_PATHS[i];
+            EXPECT_GE(s->w, r.min_w) << IMAGE_PATHS[i];
+            EXPECT_LE(s->w, r.max_w) << IMAGE_PATHS[i];
+            EXPECT_GE(s->h, r.min_h) << IMAGE_PATHS[i];
+            EXPECT_LE(s->h, r.max_h) << IMAGE_PATHS[i];
+        }
+}
+
+TEST(Images, ColourRampsHaveNoKeyColourAndStarfieldFadesDownward)
+{
+    Surface lasers = load(IMG_LASERS), stars = load(IMG_STARFIELD);
+    ASSERT_TRUE(lasers && stars);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_FALSE(pixel(lasers.get(), x, y).white()) << "lasers " << x << "," << y;
+    for (int y = 0; y < 62; ++y) EXPECT_FALSE(pixel(stars.get(), 0, y).white()) << "starfield row " << y;
+    // Row 0 is the bright head of a star; the ramp must not be upside down.
+    EXPECT_GT(pixel(stars.get(), 0, 0).sum(), 500);
+    EXPECT_GT(pixel(stars.get(), 0, 0).sum(), pixel(stars.get(), 0, 30).sum());
+    EXPECT_LT(pixel(stars.get(), 0, 61).sum(), 30);
+}
+
+TEST(Images, CircleMaskIsWhiteInsideAndOpaqueOutside)
+{
+    Surface c = load(IMG_CIRCLE);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(pixel(c.get(), 64, 64).white());
+    EXPECT_TRUE(pixel(c.get(), 64, 1).white());
+    for (auto [x, y] : {std::pair{0, 0}, {127, 0}, {0, 127}, {127, 127}, {8, 8}})
+        EXPECT_FALSE(pixel(c.get(), x, y).white()) << x << "," << y;
+}
+
+TEST(Images, GlyphAndDigitStripsHaveOneDistinctGlyphPerCell)
+{
+    struct Strip { int image, cells, cell_w; };
+    for (Strip st : {Strip{IMG_OPTION_TEXT, 64, 8}, Strip{IMG_NUMBERS, 10, 24}}) {
+        Surface s = load(st.image);
+        ASSERT_TRUE(s);
+        std::vector<std::string> shapes;
+        for (int c = 0; c < st.cells; ++c) {
+            std::string shape;
+            int ink = 0;
+            for (int y = 0; y < s->h; ++y)
+                for (int x = 0; x < st.cell_w; ++x) {
+                    Px p = pixel(s.get(), c * st.cell_w + x, y);
+                    shape += p.white() ? '.' : '#';
+                    if (!p.white()) ++ink;
+                    // The options font is light ink on the key colour.
+                    if (st.image == IMG_OPTION_TEXT && !p.white()) {
+                        EXPECT_GT(p.sum(), 450) << "glyph " << c;
+                    }
+                }
+            EXPECT_GT(ink, 3) << IMAGE_PATHS[st.image] << " cell " << c << " is empty";
+            for (size_t k = 0; k < shapes.size(); ++k)
+                EXPECT_NE(shapes[k], shape) << IMAGE_PATHS[st.image] << " cells " << k << " and " << c << " match";
+            shapes.push_back(shape);
+        }
+    }
+}
+
+TEST(Images, LandTilesFormRisingLevelAndFallingSurfaces)
+{
+    Surface left = load(IMG_LAND_LEFT), centre = load(IMG_LAND_CENTER), right = load(IMG_LAND_RIGHT);
+    ASSERT_TRUE(left && centre && right);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) EXPECT_FALSE(pixel(centre.get(), x, y).white()) << "center " << x << "," << y;
+    // Rising: sky at the top left, land up to the top at the right edge, full
+    // bottom row and right column so it meets the higher ground beside it.
+    EXPECT_TRUE(pixel(left.get(), 0, 0).white());
+    EXPECT_FALSE(pixel(left.get(), 31, 0).white());
+    // Falling: the mirror image, touching the next cell along its bottom.
+    EXPECT_FALSE(pixel(right.get(), 0, 0).white());
+    EXPECT_TRUE(pixel(right.get(), 31, 0).white());
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_FALSE(pixel(left.get(), i, 31).white());
+        EXPECT_FALSE(pixel(left.get(), 31, i).white());
+        EXPECT_FALSE(pixel(right.get(), i, 31).white());
+        EXPECT_FALSE(pixel(right.get(), 0, i).white());
+    }
+}
+
+TEST(Images, StatusPanelKeepsTheScannerDarkAndSpritesStandOnTheKeyColour)
+{
+    Surface panel = load(IMG_STATUS_AREA);
+    ASSERT_TRUE(panel);
+    for (int y = 6; y <= 65; ++y)
+        for (int x = 257; x <= 536; ++x) ASSERT_LT(pixel(panel.get(), x, y).sum(), 90) << x << "," << y;
+    // Sprites are cut out by pure white: their corners are background.
+    const int sprites[][2] = {{IMG_TUX_L0, IMG_TUX_RFLAG}, {IMG_UFO_LFT00, IMG_BOSS_FLAME1 + 2},
+                              {IMG_SHIP_LEFT, IMG_FLAME_RIGHT0 + 1}};
+    for (const auto& run : sprites)
+        for (int i = run[0]; i <= run[1]; ++i) {
+            Surface s = load(i);
+            ASSERT_TRUE(s);
+            EXPECT_TRUE(pixel(s.get(), s->w - 1, s->h - 1).white()) << IMAGE_PATHS[i];
+        }
+    // The loading screen is drawn without a key, so white there would show.
+    Surface loading = load(IMG_LOADING);
+    ASSERT_TRUE(loading);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) ASSERT_FALSE(pixel(loading.get(), x, y).white()) << x << "," << y;
+}
+
+TEST(Images, AnimationRunsChangeFromFrameToFrame)
+{
+    struct Run { int first, frames; };
+    const Run runs[] = {{IMG_ARROW0, 3}, {IMG_TUX_L0, 8}, {IMG_TUX_R0, 8}, {IMG_TUX_FALL0, 2},
+                        {IMG_UFO_LFT00, 12}, {IMG_UFO_CTR00, 12}, {IMG_UFO_RGT00, 12}, {IMG_UFO_BEAM0, 4},
+                        {IMG_MUTANT0, 2}, {IMG_POD0, 3}, {IMG_BOMBER, 3}, {IMG_MINE, 3}, {IMG_BAITER0, 5},
+                        {IMG_BOSS00, 13}, {IMG_BOSS_FLAME1, 3}, {IMG_BULLET0, 5}, {IMG_SHIP_WIN0, 3},
+                        {IMG_DISCO1, 2}, {IMG_FLAME_LEFT0, 2}, {IMG_FLAME_RIGHT0, 2}};
+    for (const Run& r : runs)
+        for (int f = 1; f < r.frames; ++f) {
+            Surface a = load(r.first + f - 1), b = load(r.first + f);
+            ASSERT_TRUE(a && b);
+            EXPECT_FALSE(same_pixels(a.get(), b.get())) << IMAGE_PATHS[r.first + f - 1] << " = " << IMAGE_PATHS[r.first + f];
+        }
+    // The three ufo sets are really tilted differently, and the players' ships differ.
+    for (auto [a, b] : {std::pair{IMG_UFO_LFT00, IMG_UFO_CTR00}, {IMG_UFO_CTR00, IMG_UFO_RGT00},
+                        {IMG_SHIP_LEFT, IMG_SHIP_LEFT2}, {IMG_SHIPS, IMG_SHIPS2}}) {
+        Surface p = load(a), q = load(b);
+        ASSERT_TRUE(p && q);
+        EXPECT_FALSE(same_pixels(p.get(), q.get())) << IMAGE_PATHS[a] << " = " << IMAGE_PATHS[b];
+    }
+}
+
+TEST(Images, RegenerationWritesTheSameBytes)
+{
+    char dir[] = "/tmp/plox-images-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+                      "/assets\" --out " + dir + " --images-only";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
+        std::string rel = IMAGE_PATHS[i] + sizeof("data/") - 1;
+        std::vector<char> fresh = file_bytes(std::string(dir) + "/" + rel);
+        std::vector<char> built = file_bytes(std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[i]);
+        ASSERT_FALSE(fresh.empty()) << rel;
+        EXPECT_TRUE(fresh == built) << rel << " differs between runs";
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+TEST(Images, ToolWritesThePngExtrasWithoutADataTree)
+{
+    char dir[] = "/tmp/plox-png-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string sheet = std::string(dir) + "/sheet.png", icon = std::string(dir) + "/icon.png";
+    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+                      "/assets\" --review-sheet " + sheet + " --icon " + icon;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    for (const std::string& file : {sheet, icon}) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> raw;
+        ASSERT_TRUE(read_png(file_bytes(file), &w, &h, &raw)) << file;
+        EXPECT_EQ(raw.size(), size_t(h) * (1 + size_t(w) * 3)) << file;
+        if (file == icon) {
+            EXPECT_EQ(w, 64);
+            EXPECT_EQ(h, 64);
+        }
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
