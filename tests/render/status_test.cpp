@@ -111,8 +111,8 @@ TEST_F(StatusTest, ScannerShowsTheCurrentWorld)
             {405, 29, even ? test_rgb(IMG_MAP_ALERT) : area},
             {432, 31, test_rgb(IMG_MAP_PENG)},
             {430, 29, area},          // walking: no alert
-            {457, 56, test_rgb(IMG_MAP_UFO + int{ENEMY_POD})},
-            {467, 56, even ? test_rgb(IMG_MAP_UFO + int{ENEMY_BAITER}) : area},
+            {457, 56, test_rgb(int{IMG_MAP_UFO} + int{ENEMY_POD})},
+            {467, 56, even ? test_rgb(int{IMG_MAP_UFO} + int{ENEMY_BAITER}) : area},
             {397, 36, test_rgb(IMG_MAP_SHIP)},  // 350 + (400 - 24) / 8
             {396, 36, area},
         });
