@@ -307,6 +307,8 @@ void build_screen_pictures(const ArtSources& art, std::vector<Image>& pics)
     blit(load, at(pics, IMG_FLAME_RIGHT0), 118, 250);
     blit(load, at(pics, IMG_UFO_CTR00 + 3), 600, 214);
     blit(load, at(pics, IMG_UFO_BEAM0 + 1), 600, 246);
+    blit(load, at(pics, IMG_UFO_BEAM0 + 3), 600, 278);
+    blit(load, at(pics, IMG_TUX_FALL0), 600, 286);          // being lifted away
     blit(load, at(pics, IMG_TUX_R0 + 2), 560, 372);
     blit(load, at(pics, IMG_TUX_L0 + 5), 640, 368);
     blit(load, at(pics, IMG_TUX_R0 + 6), 250, 374);

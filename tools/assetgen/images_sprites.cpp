@@ -231,7 +231,8 @@ Image ufo(const ArtSources& art, double tilt, int phase)
     const char* lamp = "yRlyRl";
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            double dx = x - 15.5, dy = y - 16.5;
+            // Low in the cell, so the beam drawn under the cell meets the hull.
+            double dx = x - 15.5, dy = y - 21.0;
             double u = dx * ct - dy * st, v = dx * st + dy * ct;
             Colour c = CLEAR;
             double e = (u / 6.5) * (u / 6.5) + ((v - 5.5) / 2.6) * ((v - 5.5) / 2.6);
