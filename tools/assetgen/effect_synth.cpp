@@ -122,9 +122,10 @@ bool parse_effects(const std::string& text, std::vector<EffectSpec>* out, std::s
                 else if (key == "peak") spec.peak_db = f;
                 else if (key == "echo") spec.echo_delay = f;
                 else if (key == "feedback") spec.echo_feedback = f;
+                else if (key == "drive") spec.drive = f;
                 else { *error = where + "unknown sound key " + key; return false; }
             }
-            if (spec.length <= 0.0f || (spec.rate != 44100 && spec.rate != 22050)) {
+            if (spec.length <= 0.0f || spec.rate < 8000 || spec.rate > 48000) {
                 *error = where + "bad length or rate";
                 return false;
             }
@@ -305,6 +306,15 @@ std::vector<float> render_effect(const EffectSpec& spec)
     if (spec.echo_delay > 0) {
         size_t d = (size_t)lround(spec.echo_delay * spec.rate);
         for (size_t i = d; i < mix.size(); ++i) mix[i] += spec.echo_feedback * mix[i - d];
+    }
+    if (spec.drive > 0) {
+        // Denser, louder body for impacts: normalise, then saturate.
+        float peak = 0.0f;
+        for (float v : mix) peak = fmaxf(peak, fabsf(v));
+        if (peak > 0) {
+            float norm = tanhf(spec.drive);
+            for (float& v : mix) v = tanhf(spec.drive * v / peak) / norm;
+        }
     }
     // Clicks at the edges: 3 ms in, 8 ms out.
     finish_effect(&mix, spec.rate * 3 / 1000, spec.rate * 8 / 1000, spec.peak_db);

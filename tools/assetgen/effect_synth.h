@@ -34,6 +34,7 @@ struct EffectSpec {
     int rate = 44100;
     float length = 0.5f;       // seconds
     float peak_db = -3.0f;
+    float drive = 0.0f;        // soft saturation before levelling (0 = none)
     float echo_delay = 0.0f, echo_feedback = 0.0f;
     std::vector<EffectVoice> voices;
 };

@@ -30,6 +30,10 @@ bool write_sounds(const AssetContext& ctx)
             fprintf(stderr, "assetgen: sounds/effects.txt has no sound %s\n", path.c_str());
             return false;
         }
+        if (spec->rate != 44100 && spec->rate != 22050) {
+            fprintf(stderr, "assetgen: %s: effects are written at 44100 or 22050 Hz\n", path.c_str());
+            return false;
+        }
         std::vector<float> samples = render_effect(*spec);
         std::vector<uint8_t> bytes;
         if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0) {
