@@ -218,12 +218,17 @@ TEST(Images, GlyphAndDigitStripsHaveOneDistinctGlyphPerCell)
             for (int y = 0; y < s->h; ++y)
                 for (int x = 0; x < st.cell_w; ++x) {
                     Px p = pixel(s.get(), c * st.cell_w + x, y);
-                    shape += p.white() ? '.' : '#';
-                    if (!p.white()) ++ink;
-                    // The options font is light ink on the key colour.
-                    if (st.image == IMG_OPTION_TEXT && !p.white()) {
-                        EXPECT_GT(p.sum(), 450) << "glyph " << c;
+                    // The options font is light ink on opaque black, so a glyph
+                    // replaces whatever its cell showed before.
+                    bool on = st.image == IMG_OPTION_TEXT ? p.sum() > 450 : !p.white();
+                    if (st.image == IMG_OPTION_TEXT) {
+                        EXPECT_FALSE(p.white()) << "glyph " << c;
+                        if (!on) {
+                            EXPECT_EQ(p.sum(), 0) << "glyph " << c;
+                        }
                     }
+                    shape += on ? '#' : '.';
+                    if (on) ++ink;
                 }
             EXPECT_GT(ink, 3) << IMAGE_PATHS[st.image] << " cell " << c << " is empty";
             for (size_t k = 0; k < shapes.size(); ++k)

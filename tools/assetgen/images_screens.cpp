@@ -228,10 +228,12 @@ void build_map_icons(const ArtSources& art, std::vector<Image>& pics)
 
 // ---------------------------------------------------------------- fonts as pictures
 
-// The options screen's 8 x 8 font strip: light glyphs on the key colour.
+// The options screen's 8 x 8 font strip: light glyphs on black. Each glyph
+// covers its whole cell, so text drawn over older text replaces it, as a
+// character cell should.
 Image option_text(const ArtSources& art)
 {
-    Image img(512, 8);
+    Image img(512, 8, rgb(0, 0, 0));
     std::string chars;
     for (char c = '0'; c <= '9'; ++c) chars += c;
     for (char c = 'A'; c <= 'Z'; ++c) chars += c;

@@ -1,0 +1,325 @@
+// End to end: the real game binary in a real X server (Xvfb), driven with
+// real key presses (xdotool), judged by screenshots of its window and by the
+// settings file it writes on the way out.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run_output(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+bool have_tool(const char* name)
+{
+    return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra,
+            const std::string& dir, const std::string& log)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+    }
+    for (const std::string& kv : env_extra) putenv(strdup(kv.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// A private X server on the first free display number.
+struct XServer {
+    pid_t pid = -1;
+    int display = -1;
+    std::string name() const { return ":" + std::to_string(display); }
+    bool start(const std::string& log)
+    {
+        for (int d = 140; d < 200; ++d) {
+            std::string lock = "/tmp/.X" + std::to_string(d) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0) continue;
+            pid = spawn({"Xvfb", ":" + std::to_string(d), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                        {}, "", log);
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(d);
+            for (int i = 0; i < 100; ++i) {
+                if (access(sock.c_str(), F_OK) == 0) {
+                    display = d;
+                    return true;
+                }
+                int status;
+                if (waitpid(pid, &status, WNOHANG) == pid) break; // lost the race for this display
+                std::this_thread::sleep_for(50ms);
+            }
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        return false;
+    }
+    ~XServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    bool ok() const { return w > 0 && static_cast<int>(rgb.size()) == w * h * 3; }
+    int r(int x, int y) const { return rgb[(y * w + x) * 3]; }
+    int g(int x, int y) const { return rgb[(y * w + x) * 3 + 1]; }
+    int b(int x, int y) const { return rgb[(y * w + x) * 3 + 2]; }
+    bool lit(int x, int y) const { return r(x, y) + g(x, y) + b(x, y) > 0; }
+    // Share of non-black pixels in a rectangle.
+    double coverage(int x0, int y0, int x1, int y1) const
+    {
+        int on = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                on += lit(x, y);
+                ++all;
+            }
+        return all ? static_cast<double>(on) / all : 0.0;
+    }
+};
+
+class GameUnderX : public ::testing::Test {
+protected:
+    XServer x;
+    std::string tmp, home, display;
+    pid_t game = -1;
+    std::string window;
+
+    void SetUp() override
+    {
+        if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("import"))
+            GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed (./build.sh installs them)";
+        char tmpl[] = "/tmp/plox-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        tmp = tmpl;
+        home = tmp + "/home";
+        mkdir(home.c_str(), 0755);
+        ASSERT_TRUE(x.start(tmp + "/xvfb.log")) << "no X server could be started";
+        display = x.name();
+    }
+
+    void TearDown() override
+    {
+        if (game > 0) {
+            kill(-game, SIGKILL);
+            waitpid(game, nullptr, 0);
+        }
+    }
+
+    std::string xdo(const std::string& args)
+    {
+        return run_output("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null");
+    }
+
+    void start_game(const std::vector<std::string>& extra_args = {})
+    {
+        std::vector<std::string> argv = {std::string(PLOX_BUILD_DIR) + "/ploxitaner"};
+        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+        game = spawn(argv,
+                     {"DISPLAY=" + display, "HOME=" + home, "SDL_AUDIODRIVER=disk",
+                      "SDL_DISKAUDIOFILE=" + tmp + "/audio.raw", "SDL_VIDEODRIVER=x11"},
+                     PLOX_BUILD_DIR, tmp + "/game.log");
+        for (int i = 0; i < 200 && window.empty(); ++i) {
+            std::string found = xdo("search --name '^Ploxitaner$'");
+            if (!found.empty()) window = found.substr(0, found.find('\n'));
+            else std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(window.empty()) << "the game window never appeared; log:\n" << log();
+        xdo("mousemove --window " + window + " 400 240");
+        xdo("windowfocus " + window);
+    }
+
+    std::string log()
+    {
+        std::ifstream f(tmp + "/game.log");
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    void key(const std::string& k, std::chrono::milliseconds settle = 150ms)
+    {
+        xdo("key --delay 60 " + k);
+        std::this_thread::sleep_for(settle);
+    }
+
+    void hold(const std::string& k, std::chrono::milliseconds how_long)
+    {
+        xdo("keydown " + k);
+        std::this_thread::sleep_for(how_long);
+        xdo("keyup " + k);
+    }
+
+    Shot shot()
+    {
+        Shot s;
+        std::string file = tmp + "/shot.rgb";
+        std::string cmd = "DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + file + " 2>/dev/null";
+        if (system(cmd.c_str()) != 0) return s;
+        std::ifstream f(file, std::ios::binary);
+        s.rgb.assign(std::istreambuf_iterator<char>(f), {});
+        s.w = 800;
+        s.h = 480;
+        return s;
+    }
+
+    int wait_exit(std::chrono::seconds limit)
+    {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status;
+            if (waitpid(game, &status, WNOHANG) == game) {
+                game = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+    std::string settings_file()
+    {
+        std::ifstream f(home + "/.ploxitanerrc");
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+};
+
+int title_height()
+{
+    SDL_Surface* s = SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/data/images/title/title.bmp").c_str());
+    int h = s ? s->h : 0;
+    if (s) SDL_FreeSurface(s);
+    return h;
+}
+
+TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
+{
+    start_game();
+    if (HasFatalFailure()) return;
+
+    // Loading ends on the press-a-key picture: the loading screen is drawn.
+    std::this_thread::sleep_for(1500ms);
+    Shot loading = shot();
+    ASSERT_TRUE(loading.ok());
+    EXPECT_GT(loading.coverage(0, 0, 800, 480), 0.05) << "the loading screen is blank";
+
+    key("space", 600ms);
+
+    // Title: after the 127-frame reveal the menu and its arrow stand still.
+    std::this_thread::sleep_for(4500ms);
+    Shot title = shot();
+    ASSERT_TRUE(title.ok());
+    int th = title_height();
+    ASSERT_GT(th, 0);
+    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu items";
+    EXPECT_GT(title.coverage(192, th + 96, 224, th + 128), 0.05) << "no arrow at the first item";
+    EXPECT_GT(title.coverage(0, 0, 800, th), 0.05) << "no title picture";
+
+    // Options: the editor window's grey frame; lower the music volume twice.
+    key("Down");
+    key("Down");
+    key("Return", 500ms);
+    Shot options = shot();
+    ASSERT_TRUE(options.ok());
+    EXPECT_EQ(options.r(100, 200), 128);
+    EXPECT_EQ(options.g(100, 200), 128);
+    EXPECT_EQ(options.b(100, 200), 128);
+    EXPECT_EQ(options.r(104, 300) + options.g(104, 300) + options.b(104, 300), 0) << "window inside not black";
+    key("Down");
+    key("Left");
+    key("Left");
+    key("Escape", 600ms);
+
+    // A one-player game (the title starts on "one player" again).
+    key("Return", 2500ms);
+    Shot play = shot();
+    ASSERT_TRUE(play.ok());
+    EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
+    EXPECT_GT(play.coverage(128, 240, 192, 272), 0.1) << "no ship at its start position";
+
+    // Fly: thrust, climb, fire, reverse; pause and resume.
+    hold("1", 700ms);
+    key("Up");
+    key("space");
+    key("space");
+    key("2");
+    hold("Right", 400ms);
+    key("p", 700ms);
+    Shot paused1 = shot();
+    std::this_thread::sleep_for(300ms);
+    Shot paused2 = shot();
+    ASSERT_TRUE(paused1.ok() && paused2.ok());
+    EXPECT_NE(paused1.rgb, paused2.rgb) << "the pause animation stands still";
+    key("a", 500ms);
+    Shot resumed = shot();
+    ASSERT_TRUE(resumed.ok());
+    EXPECT_GT(resumed.coverage(0, 0, 800, 80), 0.2) << "the game did not come back after the pause";
+
+    // Escape leaves the game after the game-over jingle, back to the title;
+    // Escape there quits and writes the settings file.
+    key("Escape", 6000ms);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+
+    std::string rc = settings_file();
+    EXPECT_NE(rc.find("# Ploxitaner Options File\n\n"), std::string::npos) << rc;
+    EXPECT_NE(rc.find("CONFIG_MUSIC_VOLUME = 3\n"), std::string::npos) << rc;
+    EXPECT_NE(rc.find("CONFIG_EFFECTS_VOLUME = 5\n"), std::string::npos) << rc;
+    EXPECT_NE(rc.find("LEVEL_LAST_1 = 1\n"), std::string::npos) << rc;
+    EXPECT_NE(rc.find("SCORE_LAST_2 = -1\n"), std::string::npos) << rc;
+    EXPECT_NE(rc.find("LEVEL_LAST_2 = -1\n"), std::string::npos) << rc;
+
+    // The mixer really played something.
+    std::ifstream raw(tmp + "/audio.raw", std::ios::binary);
+    std::vector<char> pcm((std::istreambuf_iterator<char>(raw)), {});
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        int v = static_cast<int16_t>((static_cast<unsigned char>(pcm[i + 1]) << 8) | static_cast<unsigned char>(pcm[i]));
+        loud += v > 1000 || v < -1000;
+    }
+    EXPECT_GT(loud, 1000u) << "no audible output in " << pcm.size() << " bytes";
+}
+
+} // namespace
