@@ -44,7 +44,7 @@ static const PlatformApi BENCH_PLATFORM = {bench_ticks, bench_delay, bench_poll,
 static double cpu_ms()
 {
     timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -61,22 +61,6 @@ static void report(const char* name, double per_frame, double floor_ms)
         printf("%-44s %8.3f ms/frame  (%5.1f x floor)\n", name, per_frame, per_frame / floor_ms);
     else
         printf("%-44s %8.3f ms/frame\n", name, per_frame);
-}
-
-static bool load_images()
-{
-    for (int i = 0; i < IMAGE_COUNT; ++i) {
-        SDL_Surface* raw = SDL_LoadBMP(IMAGE_PATHS[i]);
-        if (!raw) {
-            fprintf(stderr, "bench: cannot load %s (run from the build directory)\n", IMAGE_PATHS[i]);
-            return false;
-        }
-        images[i] = SDL_DisplayFormat(raw);
-        SDL_FreeSurface(raw);
-        if (i != IMG_LOADING)
-            SDL_SetColorKey(images[i], SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(images[i]->format, 255, 255, 255));
-    }
-    return true;
 }
 
 // Runs the game's frame (update and drawing) n times.
@@ -104,23 +88,24 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (!strcmp(argv[i], "--frames") && i + 1 < argc) frames = atoi(argv[++i]);
 
-    // Start-up: the real binary to its press-a-key picture is measured as the
-    // set-up work done here: video, every picture, the wave table.
+    // Start-up: the game's own set-up, from nothing to the press-a-key
+    // picture (video, audio, every picture, sound and tune), ended by a key
+    // press on its first frame there. Run under SDL's dummy drivers unless
+    // the caller chose others.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    double start0 = wall_ms();
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
-    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0);
-    if (!screen || !load_images()) return 1;
-    fill_wave_table();
-    double startup = wall_ms() - start0;
-
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     platform = &BENCH_PLATFORM;
-    sound_enabled = 0;
     set_default_settings();
+    frames_until_key = 0;
+    double start0 = wall_ms();
+    setup_media();
+    double startup = wall_ms() - start0;
+    frames_until_key = -1;
+
     seed_random(12345);
 
     printf("Ploxitaner frame costs (CPU time, %d frames each; budget 33 ms)\n", frames);
-    printf("%-44s %8.1f ms\n", "start-up: video and all pictures loaded", startup);
+    printf("%-44s %8.1f ms (wall clock)\n", "start-up to the press-a-key picture", startup);
 
     // Floor: a bare full-screen fill and flip.
     double t0 = cpu_ms();
