@@ -1,0 +1,419 @@
+// The generated sounds and music: levels and edges of every effect, that
+// SDL_mixer takes every file, that tracks play and last as long as the
+// game expects, and that the tool writes the same bytes every time.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+
+namespace {
+
+std::string build_path(const char* catalogue_path) { return std::string(PLOX_BUILD_DIR) + "/" + catalogue_path; }
+
+std::vector<uint8_t> read_bytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    fclose(f);
+    return bytes;
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+int be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
+
+struct Wav {
+    int rate = 0, channels = 0, bits = 0;
+    std::vector<int16_t> samples;
+};
+
+// A plain RIFF walk: fmt and data chunks, other chunks skipped.
+bool parse_wav(const std::vector<uint8_t>& b, Wav* w, std::string* why)
+{
+    if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) != 0 || memcmp(b.data() + 8, "WAVE", 4) != 0) {
+        *why = "not a RIFF WAVE file";
+        return false;
+    }
+    size_t pos = 12;
+    bool have_fmt = false;
+    while (pos + 8 <= b.size()) {
+        uint32_t size = le32(&b[pos + 4]);
+        if (pos + 8 + size > b.size()) { *why = "chunk runs past the end"; return false; }
+        const uint8_t* body = &b[pos + 8];
+        if (memcmp(&b[pos], "fmt ", 4) == 0 && size >= 16) {
+            if (le16(body) != 1) { *why = "not PCM"; return false; }
+            w->channels = le16(body + 2);
+            w->rate = (int)le32(body + 4);
+            w->bits = le16(body + 14);
+            have_fmt = true;
+        } else if (memcmp(&b[pos], "data", 4) == 0) {
+            if (!have_fmt) { *why = "data before fmt"; return false; }
+            for (uint32_t i = 0; i + 1 < size; i += 2) w->samples.push_back((int16_t)le16(body + i));
+            return true;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    *why = "no data chunk";
+    return false;
+}
+
+bool is_ogg(const char* path) { return strstr(path, ".ogg") != nullptr; }
+
+// Ogg pages: capture pattern, granule position of the last page, and the
+// rate and channels from the Vorbis identification header on page one.
+struct OggInfo {
+    int pages = 0;
+    int64_t last_granule = -1;
+    int rate = 0, channels = 0;
+    bool last_is_eos = false;
+};
+
+bool parse_ogg(const std::vector<uint8_t>& b, OggInfo* info, std::string* why)
+{
+    size_t pos = 0;
+    while (pos < b.size()) {
+        if (pos + 27 > b.size() || memcmp(&b[pos], "OggS", 4) != 0) {
+            *why = "broken page at byte " + std::to_string(pos);
+            return false;
+        }
+        int segments = b[pos + 26];
+        if (pos + 27 + (size_t)segments > b.size()) { *why = "truncated segment table"; return false; }
+        size_t body = 0;
+        for (int i = 0; i < segments; ++i) body += b[pos + 27 + (size_t)i];
+        size_t start = pos + 27 + (size_t)segments;
+        if (start + body > b.size()) { *why = "truncated page"; return false; }
+        if (info->pages == 0) {
+            if (body < 16 || b[start] != 1 || memcmp(&b[start + 1], "vorbis", 6) != 0) {
+                *why = "first page is not a Vorbis identification header";
+                return false;
+            }
+            info->channels = b[start + 11];
+            info->rate = (int)le32(&b[start + 12]);
+        }
+        int64_t granule = 0;
+        for (int i = 7; i >= 0; --i) granule = granule << 8 | b[pos + 6 + (size_t)i];
+        if (granule != -1) info->last_granule = granule;
+        info->last_is_eos = (b[pos + 5] & 4) != 0;
+        ++info->pages;
+        pos = start + body;
+    }
+    return info->pages > 0;
+}
+
+// Module playing time, following the order list row by row with the
+// speed, tempo, pattern-break and position-jump commands, as a tracker
+// playing the song once does. A revisited row means the song loops: -1.
+double module_seconds(const std::vector<uint8_t>& m, int patterns)
+{
+    int song_length = m[950];
+    int speed = 6, tempo = 125;
+    double seconds = 0.0;
+    std::set<int> visited;
+    int order = 0, row = 0;
+    while (order < song_length) {
+        int pattern = m[952 + (size_t)order];
+        if (pattern >= patterns) return -2.0;
+        if (!visited.insert(order * 64 + row).second) return -1.0;
+        const uint8_t* cells = &m[1084 + (size_t)pattern * 1024 + (size_t)row * 16];
+        int next_order = -1, next_row = 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            int effect = cells[ch * 4 + 2] & 0x0f, param = cells[ch * 4 + 3];
+            if (effect == 0xF && param > 0) {
+                if (param < 32) speed = param;
+                else tempo = param;
+            } else if (effect == 0xD) {
+                if (next_order < 0) next_order = order + 1;
+                next_row = (param >> 4) * 10 + (param & 0x0f);
+            } else if (effect == 0xB) {
+                next_order = param;
+                next_row = 0;
+            }
+        }
+        seconds += speed * 2.5 / tempo;
+        if (next_order >= 0) {
+            order = next_order;
+            row = next_row;
+        } else if (++row == 64) {
+            row = 0;
+            ++order;
+        }
+    }
+    return seconds;
+}
+
+struct ModuleLayout {
+    int patterns = 0;
+    size_t sample_bytes = 0;
+    int samples_used = 0;
+    int looped = 0;
+};
+
+ModuleLayout module_layout(const std::vector<uint8_t>& m)
+{
+    ModuleLayout l;
+    for (int i = 0; i < 128; ++i) l.patterns = std::max(l.patterns, m[952 + (size_t)i] + 1);
+    for (int s = 0; s < 31; ++s) {
+        const uint8_t* h = &m[20 + (size_t)s * 30];
+        size_t len = (size_t)be16(h + 22) * 2;
+        l.sample_bytes += len;
+        if (len) ++l.samples_used;
+        if (be16(h + 28) > 1) ++l.looped;
+    }
+    return l;
+}
+
+}  // namespace
+
+TEST(Audio, EveryEffectIsLevelledCentredAndClickFree)
+{
+    for (int i = 0; i < SOUND_COUNT; ++i) {
+        if (is_ogg(SOUND_PATHS[i])) continue;
+        SCOPED_TRACE(SOUND_PATHS[i]);
+        Wav w;
+        std::string why;
+        ASSERT_TRUE(parse_wav(read_bytes(build_path(SOUND_PATHS[i])), &w, &why)) << why;
+        EXPECT_EQ(w.bits, 16);
+        EXPECT_TRUE(w.rate == 44100 || w.rate == 22050) << w.rate;
+        ASSERT_GT(w.samples.size(), 100u);
+        int peak = 0;
+        int clipped = 0;
+        double sum = 0.0;
+        for (int16_t s : w.samples) {
+            peak = std::max(peak, std::abs((int)s));
+            if (s >= 32767 || s <= -32767) ++clipped;
+            sum += s;
+        }
+        double peak_db = 20.0 * log10(peak / 32768.0);
+        EXPECT_GE(peak_db, -6.0);
+        EXPECT_LE(peak_db, -1.0);
+        EXPECT_EQ(clipped, 0);
+        EXPECT_LT(std::fabs(sum / (double)w.samples.size()), 0.001 * 32768) << "DC offset";
+        EXPECT_LT(std::abs((int)w.samples.front()), 100);
+        EXPECT_LT(std::abs((int)w.samples.back()), 100);
+        // The first and last millisecond only rise from and fall to silence.
+        int edge = w.rate / 1000;
+        for (int k = 0; k < edge; ++k) {
+            EXPECT_LT(std::abs((int)w.samples[(size_t)k]), 3000) << "click at the start";
+            EXPECT_LT(std::abs((int)w.samples[w.samples.size() - 1 - (size_t)k]), 3000) << "click at the end";
+        }
+    }
+}
+
+TEST(Audio, EffectLengthsFitTheirUse)
+{
+    struct Case { int sound; double min_s, max_s; };
+    const Case cases[] = {
+        {SND_GAMEOVER_DARN, 1.5, 4.0}, {SND_GAMEOVER_FINISH, 1.5, 4.0}, {SND_GAMEOVER_LOSE, 1.5, 4.0},
+        // Retriggered every four frames (132 ms) while thrusting.
+        {SND_THRUST, 0.13, 0.2},
+        {SND_LASER, 0.05, 0.4},
+        {SND_PLANET_DEATH, 1.5, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SOUND_PATHS[c.sound]);
+        Wav w;
+        std::string why;
+        ASSERT_TRUE(parse_wav(read_bytes(build_path(SOUND_PATHS[c.sound])), &w, &why)) << why;
+        double seconds = (double)w.samples.size() / w.channels / w.rate;
+        EXPECT_GE(seconds, c.min_s);
+        EXPECT_LE(seconds, c.max_s);
+    }
+}
+
+TEST(Audio, EffectsAreDistinctFromOneAnother)
+{
+    std::vector<std::vector<uint8_t>> seen;
+    for (int i = 0; i < SOUND_COUNT; ++i) {
+        std::vector<uint8_t> b = read_bytes(build_path(SOUND_PATHS[i]));
+        ASSERT_FALSE(b.empty()) << SOUND_PATHS[i];
+        for (size_t j = 0; j < seen.size(); ++j) EXPECT_NE(seen[j], b) << SOUND_PATHS[i] << " = " << SOUND_PATHS[j];
+        seen.push_back(b);
+    }
+}
+
+TEST(Audio, KeyclickIsATinyMonoVorbisStream)
+{
+    OggInfo info;
+    std::string why;
+    ASSERT_TRUE(parse_ogg(read_bytes(build_path(SOUND_PATHS[SND_KEYCLICK])), &info, &why)) << why;
+    EXPECT_TRUE(info.last_is_eos);
+    ASSERT_GT(info.rate, 0);
+    double seconds = (double)info.last_granule / info.rate;
+    EXPECT_GT(seconds, 0.005);
+    EXPECT_LT(seconds, 0.2);
+}
+
+TEST(Audio, ModulesAreFourChannelTrackerSongsOfTheRightLength)
+{
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        if (is_ogg(MUSIC_PATHS[t])) continue;
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        std::vector<uint8_t> m = read_bytes(build_path(MUSIC_PATHS[t]));
+        ASSERT_GT(m.size(), 1084u);
+        EXPECT_EQ(std::string((const char*)&m[1080], 4), "M.K.");
+        ModuleLayout l = module_layout(m);
+        // Header, patterns of 64 rows x 4 channels x 4 bytes, then samples.
+        EXPECT_EQ(m.size(), 1084 + (size_t)l.patterns * 1024 + l.sample_bytes);
+        int song_length = m[950];
+        EXPECT_GE(song_length, 1);
+        EXPECT_LE(song_length, 128);
+        // Drums, bass, lead and harmony at the least, sustained ones looping.
+        EXPECT_GE(l.samples_used, 6);
+        EXPECT_GE(l.looped, 2);
+        double seconds = module_seconds(m, l.patterns);
+        EXPECT_GE(seconds, 60.0);
+        EXPECT_LE(seconds, 150.0);
+        // Every channel carries notes somewhere.
+        for (int ch = 0; ch < 4; ++ch) {
+            int notes = 0;
+            for (int p = 0; p < l.patterns; ++p)
+                for (int r = 0; r < 64; ++r) {
+                    const uint8_t* c = &m[1084 + (size_t)p * 1024 + (size_t)r * 16 + (size_t)ch * 4];
+                    if (((c[0] & 0x0f) << 8 | c[1]) != 0) ++notes;
+                }
+            EXPECT_GT(notes, 20) << "channel " << ch;
+        }
+    }
+}
+
+TEST(Audio, ModuleWalkFollowsBreaksJumpsAndTempo)
+{
+    // Two patterns: pattern 0 sets speed 3 and tempo 150 and breaks at row
+    // 16; pattern 1 jumps back to order 0 at row 8, which would loop.
+    std::vector<uint8_t> m(1084 + 2 * 1024, 0);
+    m[950] = 3;
+    m[952] = 0;
+    m[953] = 1;
+    m[954] = 1;
+    auto cell = [&](int pat, int row, int ch) { return &m[1084 + (size_t)pat * 1024 + (size_t)row * 16 + (size_t)ch * 4]; };
+    cell(0, 0, 0)[2] = 0xF; cell(0, 0, 0)[3] = 3;
+    cell(0, 0, 1)[2] = 0xF; cell(0, 0, 1)[3] = 150;
+    cell(0, 15, 2)[2] = 0xD; cell(0, 15, 2)[3] = 0x10;  // to row 10 of the next order
+    double row = 3 * 2.5 / 150;
+    EXPECT_NEAR(module_seconds(m, 2), row * (16 + 54 + 64), 1e-9);
+    cell(1, 8, 3)[2] = 0xB; cell(1, 8, 3)[3] = 0;
+    EXPECT_EQ(module_seconds(m, 2), -1.0);
+}
+
+TEST(Audio, OggTracksAreStereoVorbisOfTheRightLength)
+{
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        if (!is_ogg(MUSIC_PATHS[t])) continue;
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        OggInfo info;
+        std::string why;
+        ASSERT_TRUE(parse_ogg(read_bytes(build_path(MUSIC_PATHS[t])), &info, &why)) << why;
+        EXPECT_EQ(info.rate, 44100);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_TRUE(info.last_is_eos);
+        double seconds = (double)info.last_granule / info.rate;
+        EXPECT_GE(seconds, 60.0);
+        EXPECT_LE(seconds, 150.0);
+    }
+}
+
+TEST(Audio, MixerLoadsEverySoundChunk)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+    for (int i = 0; i < SOUND_COUNT; ++i) {
+        SDL_RWops* rw = SDL_RWFromFile(build_path(SOUND_PATHS[i]).c_str(), "rb");
+        ASSERT_NE(rw, nullptr) << SOUND_PATHS[i];
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+        ASSERT_NE(chunk, nullptr) << SOUND_PATHS[i] << ": " << Mix_GetError();
+        EXPECT_GT(chunk->alen, 0u) << SOUND_PATHS[i];
+        Mix_FreeChunk(chunk);
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Plays every track through the disk audio driver for about two seconds of
+// output and checks that what the mixer wrote after the start is music,
+// not silence.
+TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
+{
+    char dir[] = "/tmp/plox-audio-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string out = std::string(dir) + "/out.raw";
+    std::string old_driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    const long bytes_per_second = 44100 * 4;
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+        Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
+        ASSERT_NE(music, nullptr) << Mix_GetError();
+        struct stat st;
+        long start = stat(out.c_str(), &st) == 0 ? (long)st.st_size : 0;
+        ASSERT_EQ(Mix_PlayMusic(music, 1), 0) << Mix_GetError();
+        Uint32 begin = SDL_GetTicks();
+        long size = start;
+        while (size < start + 2 * bytes_per_second + 65536 && SDL_GetTicks() - begin < 20000) {
+            SDL_Delay(2);
+            if (stat(out.c_str(), &st) == 0) size = (long)st.st_size;
+        }
+        EXPECT_TRUE(Mix_PlayingMusic()) << "stopped within two seconds";
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::vector<uint8_t> raw = read_bytes(out);
+        ASSERT_GE((long)raw.size(), start + 2 * bytes_per_second) << "the driver wrote too little";
+        // Skip the mixer's own latency, then judge two halves of a second
+        // each, so a track that sounds once and falls silent also fails.
+        for (int half = 0; half < 2; ++half) {
+            size_t from = (size_t)start + 16384 + (size_t)half * bytes_per_second / 2;
+            double sum = 0.0;
+            size_t n = 0;
+            for (size_t i = from; i + 1 < from + (size_t)bytes_per_second / 2 && i + 1 < raw.size(); i += 2, ++n) {
+                double s = (int16_t)le16(&raw[i]) / 32768.0;
+                sum += s * s;
+            }
+            double rms = n ? sqrt(sum / (double)n) : 0.0;
+            EXPECT_GT(rms, 0.01) << "near silence in part " << half;
+        }
+        remove(out.c_str());
+    }
+    if (old_driver.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", old_driver.c_str(), 1);
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    rmdir(dir);
+}
+
+TEST(Audio, RegenerationWritesTheSameSoundsAndMusic)
+{
+    char dir[] = "/tmp/plox-audio-regen-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+                      "/assets\" --out " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<const char*> paths(SOUND_PATHS, SOUND_PATHS + SOUND_COUNT);
+    paths.insert(paths.end(), MUSIC_PATHS, MUSIC_PATHS + MUSIC_COUNT);
+    for (const char* path : paths) {
+        std::string rel = path + sizeof("data/") - 1;
+        std::vector<uint8_t> fresh = read_bytes(std::string(dir) + "/" + rel);
+        ASSERT_FALSE(fresh.empty()) << rel;
+        EXPECT_TRUE(fresh == read_bytes(build_path(path))) << rel << " differs between runs";
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
