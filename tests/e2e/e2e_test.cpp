@@ -151,14 +151,16 @@ protected:
         return run_output("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null");
     }
 
-    void start_game(const std::vector<std::string>& extra_args = {})
+    void start_game(const std::vector<std::string>& extra_args = {},
+                    std::string program = std::string(PLOX_BUILD_DIR) + "/ploxitaner",
+                    std::string dir = PLOX_BUILD_DIR)
     {
-        std::vector<std::string> argv = {std::string(PLOX_BUILD_DIR) + "/ploxitaner"};
+        std::vector<std::string> argv = {program};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
         game = spawn(argv,
                      {"DISPLAY=" + display, "HOME=" + home, "SDL_AUDIODRIVER=disk",
                       "SDL_DISKAUDIOFILE=" + tmp + "/audio.raw", "SDL_VIDEODRIVER=x11"},
-                     PLOX_BUILD_DIR, tmp + "/game.log");
+                     dir, tmp + "/game.log");
         for (int i = 0; i < 200 && window.empty(); ++i) {
             std::string found = xdo("search --name '^Ploxitaner$'");
             if (!found.empty()) window = found.substr(0, found.find('\n'));
@@ -320,6 +322,35 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
         loud += v > 1000 || v < -1000;
     }
     EXPECT_GT(loud, 1000u) << "no audible output in " << pcm.size() << " bytes";
+}
+
+// The installed game: a launcher under any prefix that runs from any
+// working directory.
+TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
+{
+    std::string prefix = tmp + "/prefix with space";
+    std::string install = "cmake --install '" + std::string(PLOX_BUILD_DIR) + "' --prefix '" + prefix + "' >'" +
+                          tmp + "/install.log' 2>&1";
+    ASSERT_EQ(system(install.c_str()), 0) << "cmake --install failed, see " << tmp << "/install.log";
+    std::string launcher = prefix + "/bin/ploxitaner";
+    for (const char* f : {"/share/applications/ploxitaner.desktop", "/share/man/man6/ploxitaner.6",
+                          "/share/icons/hicolor/64x64/apps/ploxitaner.png",
+                          "/share/ploxitaner/data/images/ship/lasers.bmp"})
+        EXPECT_EQ(access((prefix + f).c_str(), R_OK), 0) << f;
+
+    std::string version = run_output("cd / && HOME='" + home + "' '" + launcher + "' --version 2>/dev/null");
+    EXPECT_EQ(version, "Ploxitaner 0.0.13");
+
+    start_game({"--nosound"}, launcher, "/");
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 4500ms);
+    Shot title = shot();
+    ASSERT_TRUE(title.ok());
+    int th = title_height();
+    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
 } // namespace
