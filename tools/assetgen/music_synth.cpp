@@ -121,8 +121,10 @@ struct Voice {
     double level = 0.0;       // note volume
     long age = 0;
     bool released = false;
-    long release_age = 0;
     double release_from = 0.0;
+    double release_level = 1.0;
+    double decay_level = 1.0;
+    double pitch = 0.0;
     double env = 0.0;
     Filter lf[2];  // left and right
     bool vibrato = false;
@@ -230,7 +232,7 @@ bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* st
         for (Voice& v : voices)
             if (v.active && v.channel == ch && !v.released && !v.drum) {
                 v.released = true;
-                v.release_age = 0;
+                v.release_level = 1.0;
                 v.release_from = v.env;
             }
     };
@@ -316,16 +318,22 @@ bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* st
                 const SynthPatch& p = *v.patch;
                 bool vib_on = p.vib_depth > 0 || chan_vib[(size_t)v.channel];
                 double vib_depth = p.vib_depth > 0 ? p.vib_depth : 0.25;
+                // Exponential segments advance by a constant factor per sample.
+                const double decay_step = exp(-1.0 / (fmax(p.decay, 1e-4) * RATE));
+                const double release_step = exp(-3.0 / (fmax(p.release, 1e-4) * RATE));
                 for (size_t i = pos; i < end; ++i) {
                     double age_s = v.age / (double)RATE;
-                    // Envelope.
                     double env;
-                    if (age_s < p.attack) env = age_s / p.attack;
-                    else env = p.sustain + (1.0 - p.sustain) * exp(-(age_s - p.attack) / fmax(p.decay, 1e-4));
                     if (v.released) {
-                        double rel = v.release_age / (double)RATE;
-                        env = v.release_from * exp(-rel / fmax(p.release, 1e-4) * 3.0);
-                        ++v.release_age;
+                        v.release_level *= release_step;
+                        env = v.release_from * v.release_level;
+                        if (env < 1e-4) { v.active = false; break; }
+                    } else if (age_s < p.attack) {
+                        env = age_s / p.attack;
+                    } else {
+                        env = p.sustain + (1.0 - p.sustain) * v.decay_level;
+                        v.decay_level *= decay_step;
+                        // A note that has died away frees its voice.
                         if (env < 1e-4) { v.active = false; break; }
                     }
                     v.env = env;
@@ -339,12 +347,13 @@ bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* st
                             fl.a2 = g * fl.a1;
                             fl.a3 = g * fl.a2;
                         }
+                        v.pitch = v.freq;
+                        if (vib_on && age_s > p.vib_delay) {
+                            double depth = vib_depth * fmin(1.0, (age_s - p.vib_delay) / 0.3);
+                            v.pitch *= pow(2.0, depth * sin(TAU * p.vib_rate * age_s) / 12.0);
+                        }
                     }
-                    double f = v.freq;
-                    if (vib_on && age_s > p.vib_delay) {
-                        double depth = vib_depth * fmin(1.0, (age_s - p.vib_delay) / 0.3);
-                        f *= pow(2.0, depth * sin(TAU * p.vib_rate * age_s) / 12.0);
-                    }
+                    double f = v.pitch;
                     double l = 0.0, rr = 0.0;
                     for (int u = 0; u < p.unison; ++u) {
                         double dt = f * v.ratio[u] / RATE;
