@@ -71,7 +71,7 @@ struct XServer {
         for (int d = 140; d < 200; ++d) {
             std::string lock = "/tmp/.X" + std::to_string(d) + "-lock";
             if (access(lock.c_str(), F_OK) == 0) continue;
-            pid = spawn({"Xvfb", ":" + std::to_string(d), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            pid = spawn({"Xvfb", ":" + std::to_string(d), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
                         {}, "", log);
             std::string sock = "/tmp/.X11-unix/X" + std::to_string(d);
             for (int i = 0; i < 100; ++i) {
