@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -177,6 +178,25 @@ ModuleLayout module_layout(const std::vector<uint8_t>& m)
     return l;
 }
 
+// Sets environment variables for one scope and puts the old values back:
+// the mixer reads its driver from the environment when it opens.
+struct ScopedEnv {
+    std::vector<std::pair<std::string, std::string>> saved;
+    std::vector<std::string> unset_after;
+    void set(const char* name, const std::string& value)
+    {
+        const char* old = getenv(name);
+        if (old) saved.emplace_back(name, old);
+        else unset_after.push_back(name);
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        for (auto& kv : saved) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        for (auto& name : unset_after) unsetenv(name.c_str());
+    }
+};
+
 }  // namespace
 
 TEST(Audio, EveryEffectIsLevelledCentredAndClickFree)
@@ -329,6 +349,8 @@ TEST(Audio, OggTracksAreStereoVorbisOfTheRightLength)
 
 TEST(Audio, MixerLoadsEverySoundChunk)
 {
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "dummy");
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
     for (int i = 0; i < SOUND_COUNT; ++i) {
@@ -351,10 +373,10 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
     char dir[] = "/tmp/plox-audio-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string out = std::string(dir) + "/out.raw";
-    std::string old_driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "disk");
+    env.set("SDL_DISKAUDIOFILE", out);
+    env.set("SDL_DISKAUDIODELAY", "0");
     const long bytes_per_second = 44100 * 4;
     for (int t = 0; t < MUSIC_COUNT; ++t) {
         SCOPED_TRACE(MUSIC_PATHS[t]);
@@ -393,10 +415,6 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
         }
         remove(out.c_str());
     }
-    if (old_driver.empty()) unsetenv("SDL_AUDIODRIVER");
-    else setenv("SDL_AUDIODRIVER", old_driver.c_str(), 1);
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
     rmdir(dir);
 }
 
