@@ -1,6 +1,23 @@
 // A song as the music text files under assets/music/ describe it: named
 // sections of rows (one cell per channel and row), played in an order.
 // The same song drives the tracker-module writer and the Ogg synthesiser.
+//
+// Song text, one directive a line ("#" starts a comment):
+//   title T / tempo N / speed N      tracker timing: a row lasts speed x 2.5 / tempo s
+//   fx echo=ROWS feedback=G reverb=G synthesiser effects
+//   inst NAME vol=V                  a sample or patch, in instrument order
+//   channel NAME INST|kit [pan=P]    channels in order, with their default instrument
+//   kit k=kick s=snare ...           drum letters
+//   section NAME ROWS [tempo= speed= from=OTHER transpose=N]
+//   CHANNEL MODE [opts]: CONTENT     a channel's part of the section above
+//   order NAME NAME ...
+// Modes: drums (one kit letter or '.' per row, capitals accented);
+// notes (NOTE[:rows], r rest, _ tie; '~' adds vibrato, '!' accents);
+// bass rhythm=... (x root, 5 fifth, 3 third, 7 seventh, o octave, b fifth
+// below, '.' hold, '-' cut; restarts with every chord); chords [rhythm=]
+// (x strike, '.' hold, '-' cut); arp pattern=DIGITS len=ROWS (chord tones
+// counted upward). Chord content is SYMBOL[:rows], 16 rows by default.
+// Options: inst= oct= vol= len= vib=XY rhythm= pattern=.
 #pragma once
 #include <string>
 #include <vector>
