@@ -435,3 +435,46 @@ TEST(Audio, RegenerationWritesTheSameSoundsAndMusic)
     }
     std::system((std::string("rm -rf ") + dir).c_str());
 }
+
+// A broken source stops the tool with a message naming the file and the
+// place, instead of writing a wrong or silent asset.
+TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
+{
+    struct Case { const char* file; const char* find; const char* replace; const char* message; };
+    const Case cases[] = {
+        {"sounds/effects.txt", "sound ship/laser.wav len=0.17", "sound ship/laserz.wav len=0.17", "ship/laser.wav"},
+        {"sounds/effects.txt", "notes=C6,G6 step=0.12", "notes=C6,G6 step=0", "out of range"},
+        {"sounds/effects.txt", "notes=C6,G6", "notes=C6,H6", "bad note"},
+        {"music/no!inhi1.song", "Am F C G\n", "Am F C\n", "chords fill 48 rows of 64"},
+        {"music/no!inhi1.song", "E5:4 A5:4 G5:2", "E5:4 A5:4 G5:4", "notes run past"},
+        {"music/no!inhi1.song", "A5:12~ r:4", "A7:12~ r:4", "outside the tracker range"},
+        {"music/no!inhi1.song", "order intro", "order intro nowhere", "unknown section nowhere"},
+        {"music/tones.txt", "tone lead     cycle=32", "tone lead     cycle=30", "power of two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        char dir[] = "/tmp/plox-audio-bad-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string root = dir;
+        std::string copy = "cp -r \"" + std::string(PLOX_SOURCE_DIR) + "/assets\" " + root + "/assets";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+        std::string path = root + "/assets/" + c.file;
+        std::vector<uint8_t> bytes = read_bytes(path);
+        std::string text(bytes.begin(), bytes.end());
+        size_t at = text.find(c.find);
+        ASSERT_NE(at, std::string::npos) << c.find;
+        text.replace(at, strlen(c.find), c.replace);
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+        std::string cmd = "\"" + std::string(PLOX_BUILD_DIR) + "/assetgen\" --assets " + root + "/assets --out " +
+                          root + "/data 2>" + root + "/err.txt";
+        int status = std::system(cmd.c_str());
+        EXPECT_NE(status, 0);
+        std::vector<uint8_t> err = read_bytes(root + "/err.txt");
+        std::string message(err.begin(), err.end());
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        std::system(("rm -rf " + root).c_str());
+    }
+}

@@ -142,6 +142,11 @@ bool parse_effects(const std::string& text, std::vector<EffectSpec>* out, std::s
                     return false;
                 }
             }
+            if (v.step <= 0.0f || v.f0 <= 0.0f || v.attack < 0.0f || v.decay < 0.0f || v.release < 0.0f ||
+                v.start < 0.0f || v.length == 0.0f || (v.lp0 < 0.0f) || v.duty <= 0.0f || v.duty >= 1.0f) {
+                *error = where + "voice has a step, pitch, duty or time out of range";
+                return false;
+            }
             out->back().voices.push_back(v);
         } else {
             *error = where + "unknown directive " + words[0];
