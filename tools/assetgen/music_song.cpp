@@ -297,7 +297,7 @@ bool parse_song(const std::string& text, Song* song, std::string* error)
         auto fail = [&](const std::string& m) { *error = where + m; return false; };
         const std::string& d = w[0];
         if (d == "title") {
-            song->title = lines[ln].substr(6);
+            song->title = lines[ln].size() > 6 ? lines[ln].substr(6) : std::string();
         } else if (d == "tempo" && w.size() == 2) {
             if (!parse_int(w[1], &song->tempo) || song->tempo < 32 || song->tempo > 255) return fail("bad tempo");
         } else if (d == "speed" && w.size() == 2) {
