@@ -138,15 +138,18 @@ void rise(Enemy& e)
     }
 
     e.y -= UFO_HOMING_SPEED;
-    // Only a ufo that still holds its captive turns into a mutant.
-    if (e.y < PLAYFIELD_TOP && pen->alive) {
+    if (e.y < PLAYFIELD_TOP) {
         e.y = PLAYFIELD_TOP;
-        e.kind = ENEMY_MUTANT;
-        e.state = UFO_MUTATED;
-        pen->alive = 0;
-        play_sound(SND_MUTATE, 2, 0);
-        show_message(IMG_MSG_MUTATED);
-        session.flash_frames = 1;
+        // Only a ufo that still holds its captive turns into a mutant; one
+        // whose captive was shot on the way up stays a ufo, inside the field.
+        if (pen->alive) {
+            e.kind = ENEMY_MUTANT;
+            e.state = UFO_MUTATED;
+            pen->alive = 0;
+            play_sound(SND_MUTATE, 2, 0);
+            show_message(IMG_MSG_MUTATED);
+            session.flash_frames = 1;
+        }
     }
     pen->y = e.y + UFO_HOVER_GAP;
 

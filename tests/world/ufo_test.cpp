@@ -232,6 +232,7 @@ TEST(UfoRelease, LosingTheTargetSendsTheUfoWanderingEitherWay)
             SCOPED_TRACE(testing::Message() << "state " << state << " seed " << seed);
             EXPECT_EQ(e.kind, ENEMY_UFO);
             EXPECT_EQ(e.state, ENEMY_ACTIVE);
+            EXPECT_EQ(e.y, state == UFO_RISING ? 80 : 416);  // the climb still stops at the top
             EXPECT_EQ(std::abs(e.x_speed), 4);
             EXPECT_TRUE(fake_audio.plays().empty());
             EXPECT_EQ(session.flash_frames, 0);
@@ -244,15 +245,19 @@ TEST(UfoRelease, LosingTheTargetSendsTheUfoWanderingEitherWay)
 TEST(UfoFiring, ChanceFollowsLevelAndStateOnlyNearTheShip)
 {
     // d(n) = n / (level / 2 + 1) + 1; the deciding draw is the frame's last.
-    struct Case { int state; int level; int divisor; };
+    // The state after this frame's step decides: a homing ufo whose target
+    // has just died fires with the wanderer's chance.
+    struct Case { int state; int level; int divisor; bool target_dead; };
     const Case cases[] = {
-        {ENEMY_ACTIVE, 1, 151},
-        {ENEMY_ACTIVE, 19, 16},
-        {UFO_DESCENDING, 1, 21},
-        {UFO_DESCENDING, 19, 3},
+        {ENEMY_ACTIVE, 1, 151, false},
+        {ENEMY_ACTIVE, 19, 16, false},
+        {UFO_DESCENDING, 1, 21, false},
+        {UFO_DESCENDING, 19, 3, false},
+        {UFO_DESCENDING, 1, 151, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " level " << c.level);
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " level " << c.level
+                                        << " target dead " << c.target_dead);
         clear_world(c.level);
         players[0].ship_x = 1400;  // exactly 400 to the right: near
         put_penguinoid(0, PENGUINOID_WALKING, 1100, 448);
@@ -263,6 +268,7 @@ TEST(UfoFiring, ChanceFollowsLevelAndStateOnlyNearTheShip)
             if (c.state == UFO_DESCENDING) {
                 e.state = UFO_DESCENDING;
                 e.target = 0;  // homing from 100 px away: no lock, no beam
+                current_penguinoids()[0].alive = c.target_dead ? 0 : 1;
             } else {
                 current_penguinoids()[0].alive = 0;  // nothing to choose
             }
