@@ -149,6 +149,9 @@ void laser_test(int slot)
             spawn_swarmer(x - 32, y + 64);
             spawn_swarmer(x + 32, y + 64);
             play_sound(SND_SWARMERS, 1, 0);
+            // The pod is gone; a swarmer now in its slot is not the enemy
+            // the remaining beams were testing.
+            return;
         }
     }
 }

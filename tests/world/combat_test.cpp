@@ -181,6 +181,18 @@ TEST_F(WorldTest, ShotPodBurstsIntoFourSwarmers)
     }
     EXPECT_EQ(count_plays(SND_SWARMERS, 1), 1);
 
+    // The beams after the one that burst the pod test the pod alone: the
+    // swarmer that takes its slot is a newcomer, left alone this frame.
+    reset_world();
+    ship().score = 0;
+    put_enemy(0, ENEMY_POD, ENEMY_ACTIVE, world_at_view(400), 200);
+    put_laser(0, 200, 300, 800);
+    put_laser(1, 140, 300, 800); // the row of the upper swarmers
+    laser_test(0);
+    EXPECT_EQ(ship().score, 1000);
+    EXPECT_EQ(count_kind(ENEMY_SWARMER), 4);
+    EXPECT_EQ(current_enemies()[0].kind, ENEMY_SWARMER);
+
     // Near the seam the left swarmers keep their unwrapped x; x -1 is taken
     // as the same place, 2239, not as a request for a random one.
     for (int x : {31, 10}) {
