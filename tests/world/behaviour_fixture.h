@@ -20,6 +20,14 @@ inline void clear_world(int level)
     players[0].ship_x = 1600;
 }
 
+// Marks every channel with an override value no cue leaves behind, so a
+// test can read which flag the next cue on a channel recorded.
+const int UNMARKED = -1;
+inline void mark_channels()
+{
+    for (int& o : channel_override) o = UNMARKED;
+}
+
 inline int live_bullets()
 {
     int n = 0;

@@ -24,6 +24,7 @@ TEST(BossHits, TwentyHitsWithTheirSoundsAndPoints)
     Enemy& boss = active_boss();
     for (int hit = 1; hit <= 20; ++hit) {
         fake_audio.calls.clear();
+        mark_channels();
         int score_before = players[0].score;
         hit_boss(0);
         int left = 20 - hit;
@@ -32,12 +33,14 @@ TEST(BossHits, TwentyHitsWithTheirSoundsAndPoints)
         if (left > 0) {
             int expect = (left >= 8 && left <= 10) ? SND_BOSS_LOW : SND_BOSS_HURT;
             EXPECT_EQ(fake_audio.plays(), (std::vector<std::pair<int, int>>{{expect, 1}}));
+            EXPECT_EQ(channel_override[1], 0);
             EXPECT_EQ(players[0].score - score_before, 100);
             EXPECT_EQ(boss.state, BOSS_HURT);
             EXPECT_EQ(boss.timer, 10);
             EXPECT_EQ(players[0].victory, 0);
         } else {
             EXPECT_EQ(count_plays(SND_BOSS_DIE, 1), 1);
+            EXPECT_EQ(channel_override[1], 1);  // the death cry is not cut off
             EXPECT_EQ(players[0].score - score_before, 50000);
             EXPECT_EQ(boss.state, BOSS_DYING);
             EXPECT_EQ(boss.y_speed, -5);
@@ -86,12 +89,14 @@ TEST(BossFiring, StandsStillForFourFramesAfterFiring)
     Enemy& boss = active_boss();
     boss.x_speed = 3;
     seed_where([] { return random_below(20) == 0; });
+    mark_channels();
     update_boss(0);
     ASSERT_EQ(boss.state, BOSS_FIRED);
     EXPECT_EQ(live_bullets(), 1);
     EXPECT_EQ(bullets[0].x, boss.x + 64);
     EXPECT_EQ(bullets[0].y, boss.y + 64);
     EXPECT_EQ(count_plays(SND_BOSS_SHOOT, 1), 1);
+    EXPECT_EQ(channel_override[1], 0);
 
     int x = boss.x;
     for (int frame = 2; frame <= 5; ++frame) {
@@ -123,6 +128,7 @@ TEST(BossFiring, OneInTwentyAtAnyLevelThenAMineOneInAHundred)
             current_enemies()[1].alive = 0;
             std::memset(bullets, 0, sizeof bullets);
             fake_audio.calls.clear();
+            mark_channels();
             update_boss(0);
             std::vector<int> drawn = tape.consumed();
             bool fire = c.ship_dx <= 400 && drawn[0] % 20 == 0;
@@ -139,6 +145,7 @@ TEST(BossFiring, OneInTwentyAtAnyLevelThenAMineOneInAHundred)
                 EXPECT_EQ(current_enemies()[1].x, boss.x + 48);
                 EXPECT_EQ(current_enemies()[1].y, boss.y + 48);
                 EXPECT_EQ(count_plays(SND_BOSS_MINE, 1), 1);
+                EXPECT_EQ(channel_override[1], 0);
             }
             fired += fire;
             mines += mine;

@@ -130,6 +130,7 @@ TEST(UfoHoming, LocksWithinTwoPixelsAndBeamsWithin34Above)
         pen.targeted = 1;
         Enemy& e = put_enemy(0, ENEMY_UFO, UFO_DESCENDING, 1000 + c.dx, 448 + c.dy);
         e.target = 4;
+        mark_channels();
         update_ufo(0);
         SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dy " << c.dy);
         EXPECT_EQ(e.x_speed, c.speed);
@@ -138,6 +139,7 @@ TEST(UfoHoming, LocksWithinTwoPixelsAndBeamsWithin34Above)
         EXPECT_EQ(e.state, c.beaming ? UFO_BEAMING : UFO_DESCENDING);
         EXPECT_EQ(pen.mode, c.beaming ? PENGUINOID_BEAMED : PENGUINOID_WALKING);
         EXPECT_EQ(count_plays(SND_CAPTURE, 2), c.beaming ? 1 : 0);
+        EXPECT_EQ(channel_override[2], c.beaming ? 1 : UNMARKED);  // the capture cue overrides
         EXPECT_EQ(message_image, c.beaming ? IMG_MSG_IN_TROUBLE : 0);
     }
 }
@@ -200,6 +202,7 @@ TEST(UfoRising, MutatesAtTheTopTakingThePenguinoid)
     EXPECT_EQ(pen.y, 112);
     EXPECT_EQ(session.flash_frames, 0);
 
+    mark_channels();
     update_ufo(0);
     EXPECT_EQ(e.y, 80);
     EXPECT_EQ(e.kind, ENEMY_MUTANT);
@@ -210,6 +213,7 @@ TEST(UfoRising, MutatesAtTheTopTakingThePenguinoid)
     EXPECT_EQ(session.flash_frames, 1);
     EXPECT_EQ(message_image, IMG_MSG_MUTATED);
     EXPECT_EQ(count_plays(SND_MUTATE, 2), 1);
+    EXPECT_EQ(channel_override[2], 0);
 }
 
 TEST(UfoRelease, LosingTheTargetSendsTheUfoWanderingEitherWay)
@@ -359,11 +363,18 @@ TEST(Mutant, ChasesTheLongWayRoundAcrossTheSeam)
     EXPECT_LE(e.x, 2200 - 9);
 }
 
-TEST(Mutant, FiresOnlyWhenActive)
+TEST(Mutant, FiresOnlyWhenActiveAndNear)
 {
-    for (int state : {ENEMY_ACTIVE, ENEMY_MATERIALISING, UFO_DESCENDING}) {
+    // The ship 500 px away stays out of reach whatever the mutant's step.
+    struct Case { int state; int ship_dx; };
+    const Case cases[] = {
+        {ENEMY_ACTIVE, 0}, {ENEMY_MATERIALISING, 0}, {UFO_DESCENDING, 0}, {ENEMY_ACTIVE, 500},
+    };
+    for (const Case& c : cases) {
+        const int state = c.state;
+        const bool near = c.ship_dx == 0;
         clear_world(1);
-        players[0].ship_x = 1000;
+        players[0].ship_x = 1000 + c.ship_dx;
         RandomTape tape(3);
         int fired = 0;
         for (int frame = 0; frame < 4000; ++frame) {
@@ -371,7 +382,10 @@ TEST(Mutant, FiresOnlyWhenActive)
             std::memset(bullets, 0, sizeof bullets);
             update_mutant(0);
             std::vector<int> drawn = tape.consumed();
-            bool expect = state == ENEMY_ACTIVE && drawn.back() % 101 == 0;
+            // Only an active mutant near the ship draws for a shot.
+            const size_t move_draws = drawn.size() - (state == ENEMY_ACTIVE && near ? 1 : 0);
+            ASSERT_TRUE(move_draws == 2 || move_draws == 3) << "frame " << frame;
+            bool expect = state == ENEMY_ACTIVE && near && drawn.back() % 101 == 0;
             ASSERT_EQ(live_bullets() == 1, expect) << "state " << state << " frame " << frame;
             if (expect) {
                 EXPECT_EQ(bullets[0].x, e.x + 12);
@@ -379,7 +393,7 @@ TEST(Mutant, FiresOnlyWhenActive)
             }
             fired += live_bullets();
         }
-        if (state == ENEMY_ACTIVE) {
+        if (state == ENEMY_ACTIVE && near) {
             EXPECT_GT(fired, 0);
         }
     }
