@@ -104,6 +104,7 @@ TEST_F(FlightTest, VerticalStepsStayInsideThePlayField)
         {240, 0, 1, 256},
         {240, 1, 1, 224},  // up wins
         {80, 1, 0, 80},
+        {80, 1, 1, 96},    // Up has nothing left to do at the top, so Down acts
         {448, 0, 1, 448},
         {432, 0, 1, 448},
         {96, 1, 0, 80},

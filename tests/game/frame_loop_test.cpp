@@ -244,3 +244,108 @@ TEST_F(FrameLoopTest, MusicRotatesAndLevelTwentyPicksByTheEnemies)
     update_game_music();
     EXPECT_TRUE(fake_audio.calls.empty());
 }
+
+TEST_F(FrameLoopTest, OneFrameRunsInputThenFlightThenLasersThenCamera)
+{
+    setup_game(0);
+    players[0].x_speed = 4;
+    push_event(key_down(KEY_LEFT));
+    push_event(key_down(KEY_SPACE));
+    run_game_frame();
+    const PlayerState& p = players[0];
+    // The shot left from the ship drawn at the speed before this frame's push
+    // (128 + 8 x 4), facing left: tail 160 + 160, then one step of 128.
+    ASSERT_EQ(1, lasers[0].alive);
+    EXPECT_EQ(0, lasers[0].edge_x);
+    EXPECT_EQ(192, lasers[0].tail_x);
+    EXPECT_EQ(2, p.x_speed);
+    EXPECT_EQ(2, p.ship_x);
+    EXPECT_EQ(0, p.facing);
+    EXPECT_EQ(144, p.screen_x);
+    EXPECT_EQ(49, p.shield);
+}
+
+TEST_F(FrameLoopTest, PhasesAfterAChangeOfTurnWorkOnTheIncomingPlayer)
+{
+    setup_game(1);
+    players[0].dying = 99;
+    players[0].facing = 0;
+    players[0].screen_x = 400;
+    run_game_frame();
+    ASSERT_EQ(1, session.current_player);
+    EXPECT_EQ(2, players[0].lives);
+    // The wave clock of the frame belonged to the outgoing player.
+    EXPECT_EQ(1, players[0].wave_timer);
+    EXPECT_EQ(0, players[1].wave_timer);
+    // The incoming ship, placed in phase 7, already had its shield counted
+    // down once, and the camera lead did not move the outgoing one.
+    EXPECT_EQ(49, players[1].shield);
+    EXPECT_EQ(128, players[1].screen_x);
+    EXPECT_EQ(400, players[0].screen_x);
+
+    for (int i = 0; i < 49; ++i) run_game_frame();
+    EXPECT_EQ(0, players[1].shield);
+    EXPECT_EQ(49, players[1].wave_timer);
+    EXPECT_EQ(1, players[0].wave_timer);
+}
+
+TEST_F(FrameLoopTest, TheFrameOfTheBossesFinalDestructionEndsOnTheCalmTrack)
+{
+    setup_game(0);
+    PlayerState& p = players[0];
+    p.level = BOSS_LEVEL;
+    p.wave_timer = 300;
+    p.victory = 40;
+    Enemy& boss = enemy_pools[0][0];
+    boss = Enemy{};
+    boss.alive = 1;
+    boss.kind = ENEMY_BOSS;
+    boss.state = BOSS_DYING;
+    boss.x = 600;
+    boss.y = 470;
+    boss.y_speed = 20;
+    fake_audio.music_is_playing = true;
+
+    run_game_frame();
+    ASSERT_EQ(0, boss.alive);
+    EXPECT_FALSE(fake_audio.music_is_playing);
+    update_game_music();
+    EXPECT_EQ(MUSIC_CALM_BOSS, last_music());
+    EXPECT_GT(last_index("music"), last_index("halt_music"));
+}
+
+// Each cue of the ship and the game on its channel with its override flag:
+// the flag decides whether a later minor sound may cut it off.
+TEST_F(FrameLoopTest, ShipAndGameCuesUseTheirChannelsAndOverrides)
+{
+    struct Case {
+        const char* name;
+        void (*trigger)();
+        int first_sound, choices, channel, override_flag;
+    };
+    const Case cases[] = {
+        {"laser", [] { handle_game_event(key_down(KEY_SPACE)); }, SND_LASER, 1, 1, 0},
+        {"thrust", [] { session.frame_counter = 4; session.controls.right = 1; update_ship_motion(); },
+         SND_THRUST, 1, 0, 0},
+        {"smart bomb", [] { detonate_smart_bomb(); }, SND_SMARTBOMB, 1, 1, 1},
+        {"extra ship", [] { current_player_state().score = 9990; add_score(100); }, SND_ONEUP, 1, 1, 1},
+        {"ship lost", [] { lose_ship(); }, SND_DIE1, 2, 3, 1},
+        {"ship lost at level 20", [] { current_player_state().level = BOSS_LEVEL; lose_ship(); }, SND_BOSS_SUCCESS1, 3, 1, 1},
+        {"game over", [] { end_game(); }, SND_GAMEOVER_DARN, 3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_game_state();
+        jingle_started = false;
+        jingle_polls_left = 0;
+        audio = &backend;
+        // The opposite flag on a quiet channel, so the cue plays and records its own.
+        channel_override[c.channel] = 1 - c.override_flag;
+        c.trigger();
+        int played = 0;
+        for (auto& s : fake_audio.plays())
+            if (s.second == c.channel && s.first >= c.first_sound && s.first < c.first_sound + c.choices) ++played;
+        EXPECT_EQ(1, played);
+        EXPECT_EQ(c.override_flag, channel_override[c.channel]);
+    }
+}

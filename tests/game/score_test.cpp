@@ -109,6 +109,27 @@ TEST_F(SmartBombTest, EmptySkyStillSpendsSoundsAndFlashes)
     EXPECT_EQ(2, ship().smart_bombs);
     EXPECT_EQ(2, session.flash_frames);
     EXPECT_EQ(1, count_plays(SND_SMARTBOMB, 1));
+
+    // The next frame's bomb restarts the sound over the first and the flash.
+    session.flash_frames = 1;
+    detonate_smart_bomb();
+    EXPECT_EQ(1, ship().smart_bombs);
+    EXPECT_EQ(2, session.flash_frames);
+    EXPECT_EQ(2, count_plays(SND_SMARTBOMB, 1));
+}
+
+TEST_F(SmartBombTest, BossOnScreenTakesOneHitWhileTheOthersAreDestroyed)
+{
+    ship().level = BOSS_LEVEL;
+    Enemy& boss = current_enemies()[0];
+    boss = Enemy{1, ENEMY_BOSS, ENEMY_ACTIVE, 0, 15, 1100, 150, 0, 0, 0, -1, 0};
+    put_enemy(1, 1200);
+    detonate_smart_bomb();
+    EXPECT_EQ(1, boss.alive);
+    EXPECT_EQ(14, boss.hit_points);
+    EXPECT_EQ(0, current_enemies()[1].alive);
+    EXPECT_EQ(0, ship().victory);
+    EXPECT_EQ(100 + 150, ship().score);
 }
 
 TEST_F(SmartBombTest, ClearsTheScreenBandForEnemiesAndBullets)
