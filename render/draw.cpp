@@ -27,7 +27,17 @@ void draw_image_part(int image, int sx, int sy, int w, int h, int x, int y)
 void fill_screen_rect(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b)
 {
     if (!screen || w <= 0 || h <= 0) return;
-    SDL_Rect rect = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    // Clip before narrowing to SDL's 16-bit rectangle: a far-off or huge
+    // rectangle would otherwise wrap around onto the screen.
+    const SDL_Rect& clip = screen->clip_rect;
+    long long x0 = x, y0 = y, x1 = x0 + w, y1 = y0 + h;
+    if (x0 < clip.x) x0 = clip.x;
+    if (y0 < clip.y) y0 = clip.y;
+    if (x1 > clip.x + clip.w) x1 = clip.x + clip.w;
+    if (y1 > clip.y + clip.h) y1 = clip.y + clip.h;
+    if (x1 <= x0 || y1 <= y0) return;
+    SDL_Rect rect = {static_cast<Sint16>(x0), static_cast<Sint16>(y0), static_cast<Uint16>(x1 - x0),
+                     static_cast<Uint16>(y1 - y0)};
     SDL_FillRect(screen, &rect, SDL_MapRGB(screen->format, r, g, b));
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "render/draw.h"
 #include "screens/screens.h"
 #include "screen_test_support.h"
 
@@ -107,6 +108,32 @@ TEST_F(TextTest, TextOverTheRightEdgeIsClippedAndStillPushed)
     EXPECT_EQ(pushed[0].w, 24);
     EXPECT_EQ(pushed[0].y, 470);
     EXPECT_EQ(pushed[0].h, 8);
+}
+
+// SDL keeps rectangles in 16 bits; text placed a multiple of 65536 pixels
+// away must stay off the screen rather than wrap back onto it.
+TEST_F(TextTest, FarOffTextAndFillsDoNotWrapOntoTheScreen)
+{
+    struct Case { const char* name; int col, row; };
+    const Case cases[] = {
+        {"right", 8192 + 2, 5},
+        {"left", -8192 + 2, 5},
+        {"below", 2, 6554},   // frame lines at 65539 and 65548
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_screen_rgb(BACKGROUND);
+        draw_text_framed(c.col, c.row, "AB");
+        int touched = 0;
+        for (Uint32 v : snapshot_screen()) touched += v != SDL_MapRGB(screen->format, 10, 20, 30);
+        EXPECT_EQ(touched, 0);
+    }
+    // A fill wider than 16 bits covers the whole row instead of a wrapped stub.
+    fill_screen_rgb(BACKGROUND);
+    fill_screen_rect(0, 10, 65536 + 8, 1, 204, 204, 204);
+    EXPECT_EQ(screen_pixel(100, 10), LINE_GREY);
+    EXPECT_EQ(screen_pixel(799, 10), LINE_GREY);
+    EXPECT_EQ(screen_pixel(100, 11), BACKGROUND);
 }
 
 TEST_F(TextTest, FramedTextGetsGreyLinesAboveAndBelow)
