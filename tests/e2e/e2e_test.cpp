@@ -61,32 +61,46 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     _exit(127);
 }
 
-// A private X server on the first free display number.
+// A private X server on a display number it picks itself (-displayfd), so
+// parallel tests and other X servers on the machine never collide.
 struct XServer {
     pid_t pid = -1;
     int display = -1;
     std::string name() const { return ":" + std::to_string(display); }
     bool start(const std::string& log)
     {
-        for (int d = 140; d < 200; ++d) {
-            std::string lock = "/tmp/.X" + std::to_string(d) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            pid = spawn({"Xvfb", ":" + std::to_string(d), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                        {}, "", log);
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(d);
-            for (int i = 0; i < 100; ++i) {
-                if (access(sock.c_str(), F_OK) == 0) {
-                    display = d;
-                    return true;
-                }
-                int status;
-                if (waitpid(pid, &status, WNOHANG) == pid) break; // lost the race for this display
-                std::this_thread::sleep_for(50ms);
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
             }
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+            close(fds[0]);
+            if (fds[1] != 3) {
+                dup2(fds[1], 3);
+                close(fds[1]);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        return false;
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        // Xvfb writes the display number once it accepts connections.
+        std::string digits;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') digits += c;
+        close(fds[0]);
+        if (digits.empty()) return false;
+        display = atoi(digits.c_str());
+        return true;
     }
     ~XServer()
     {
