@@ -212,8 +212,11 @@ void save_settings()
     static const char suffix[] = ".tmp-XXXXXX";
     size_t size = target ? strlen(target) + sizeof suffix : 0;
     char* temp = target ? static_cast<char*>(malloc(size)) : nullptr;
+    // Replacing the directory entry would get past a file its owner made
+    // read-only; such a file could not be opened for writing, so it stays.
+    bool may_replace = target && (access(target, W_OK) == 0 || errno == ENOENT);
     bool ok = false;
-    if (temp) {
+    if (temp && may_replace) {
         snprintf(temp, size, "%s%s", target, suffix);
         int fd = mkstemp(temp);
         if (fd >= 0) {

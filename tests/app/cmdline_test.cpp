@@ -72,4 +72,14 @@ TEST_F(CommandLine, SettingsAreReadBeforeTheOptions)
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(CopyingNotice, StatesTheLicenceTermsAndNoWarranty)
+{
+    const std::string text = COPYING_TEXT;
+    EXPECT_EQ(text.rfind("\nPloxitaner 0.0.13\n", 0), 0u);
+    for (const char* words : {"GNU General Public License", "version 2", "any later version", "WITHOUT ANY WARRANTY"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+    // A short notice, not the licence itself.
+    EXPECT_LT(text.size(), 1000u);
+}
+
 } // namespace

@@ -197,6 +197,51 @@ TEST(PressAKey, PictureIsSolidThenAHalfRowGhost)
     sound_enabled = 1;
 }
 
+TEST(PressAKey, SwayFollowsTheCounterAndTheAmplitude)
+{
+    const int band_y = SCREEN_HEIGHT - 64;  // the test picture is 320 x 64, centred at x 240
+    const Rgb picture = test_rgb(IMG_PRESS_A_KEY), loading = test_rgb(IMG_LOADING);
+    struct RowCase {
+        const char* name;
+        int frame, row;
+        int from;  // the picture covers [from, from + 320) of the row; -1: the row shows none of it
+    };
+    const RowCase cases[] = {
+        {"first frame solid", 1, 1, 240},
+        {"fourteenth frame still solid", 14, 0, 240},
+        {"fifteenth frame: even rows swayed", 15, 0, 226},
+        {"fifteenth frame: odd rows bare", 15, 1, -1},
+        // Cos 330 degrees at amplitude 30: 240 + 25.98.
+        {"thirtieth frame still a ghost, odd rows", 30, 1, 265},
+        {"thirtieth frame: even rows bare", 30, 0, -1},
+        {"the counter starts again: solid", 31, 1, 240},
+        // Past 64 the amplitude falls: 52 at frame 76, cos 176 degrees.
+        {"amplitude falling after 64", 76, 1, 188},
+        {"odd rows in the second falling ghost", 76, 0, -1},
+        // Back at 0 on frame 128, it climbs again: 8 at frame 136.
+        {"amplitude rising after 0", 136, 1, 232},
+    };
+    sound_enabled = 0;
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<InputEvent>> frames(static_cast<size_t>(c.frame));
+        frames.back().push_back(key_down(KEY_SPACE));
+        install_scripted_frames(frames);
+        run_press_a_key_loop();
+        ASSERT_EQ(frame_index, static_cast<size_t>(c.frame));
+        const int y = band_y + c.row;
+        if (c.from < 0) {
+            for (int x : {0, 239, 400, 560, 799}) EXPECT_EQ(screen_pixel(x, y), loading) << x;
+            continue;
+        }
+        EXPECT_EQ(screen_pixel(c.from - 1, y), loading);
+        EXPECT_EQ(screen_pixel(c.from, y), picture);
+        EXPECT_EQ(screen_pixel(c.from + 319, y), picture);
+        EXPECT_EQ(screen_pixel(c.from + 320, y), loading);
+    }
+    sound_enabled = 1;
+}
+
 // --- set-up with the real files ----------------------------------------------
 
 void print_update(int x, int y, int w, int h) { fprintf(stderr, "update %d %d %d %d\n", x, y, w, h); }
@@ -264,6 +309,27 @@ TEST(MediaSetup, WithoutSoundNoAudioFileIsNeeded)
     for (int i = 1; i < IMAGE_COUNT; ++i) EXPECT_TRUE(images[i]->flags & SDL_SRCCOLORKEY) << i;
     for (int o : channel_override) EXPECT_EQ(o, 0);
     EXPECT_FLOAT_EQ(wave_table[5], static_cast<float>(cos(55 * 3.141592653589793 / 180)));
+    sound_enabled = 1;
+}
+
+// In a child: SDL_Quit would take the test screen away from later tests.
+TEST(MediaSetupDeathTest, ShutdownStopsMusicThenChannels)
+{
+    for (int sound : {1, 0}) {
+        SCOPED_TRACE(sound ? "sound on" : "sound off");
+        EXPECT_EXIT(
+            {
+                install_fakes();
+                sound_enabled = sound;
+                if (SDL_InitSubSystem(SDL_INIT_TIMER) < 0) _exit(5);
+                shutdown_media();
+                std::string ops;
+                for (const AudioCall& c : fake_audio.calls) ops += c.op + " " + std::to_string(c.channel) + ";";
+                fprintf(stderr, "%s\n", ops.c_str());
+                _exit(SDL_WasInit(SDL_INIT_EVERYTHING) == 0 ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), sound ? "^halt_music -1;halt -1;\n$" : "^\n$");
+    }
     sound_enabled = 1;
 }
 

@@ -105,6 +105,9 @@ TEST_F(SettingsFile, ParseRules)
         {"first key of the search order wins", "CONFIG_JOY_X = 4 CONFIG_EFFECTS_VOLUME\n",
          [](Stored& e) { e.s.effects_volume = 4; }},
         {"score keys after the joystick keys", "SCORE_LAST_1 CONFIG_HAT_NO_X = 3\n", [](Stored& e) { e.s.hat_no_x = 3; }},
+        // Written last, but looked for before the last scores and levels.
+        {"high score before the last scores", "SCORE_LAST_1 = 9 SCORE_HIGH\n", [](Stored& e) { e.s.high_score = 9; }},
+        {"high score before the last levels", "LEVEL_LAST_2 SCORE_HIGH = 8\n", [](Stored& e) { e.s.high_score = 8; }},
         {"key after the equals sign", "= 4 CONFIG_JOY_Y\n", [](Stored& e) { e.s.joy_y_axis = 4; }},
         {"number after the first equals sign only", "CONFIG_JOY_BOMB = = 4\n", [](Stored&) {}},
         {"a hash is no comment", "# CONFIG_HAT_NO_X = 1\n", [](Stored& e) { e.s.hat_no_x = 1; }},
@@ -128,6 +131,11 @@ TEST_F(SettingsFile, ParseRules)
         {"long line in two pieces", "CONFIG_JOY_FIRE = 3" + pad127 + "CONFIG_JOY_BOMB = 8" + std::string(73 - 19, 'y') + "\n",
          [](Stored& e) { e.s.joy_fire = 3; e.s.joy_bomb = 8; }},
         {"key cut by the piece boundary", std::string(120, 'x') + "CONFIG_JOY_FIRE = 5\n", [](Stored&) {}},
+        // The 127th character still belongs to the first piece, the 128th
+        // begins the next one.
+        {"value ends at the 127th character", std::string(108, 'x') + "CONFIG_JOY_FIRE = 3\n",
+         [](Stored& e) { e.s.joy_fire = 3; }},
+        {"value at the 128th character", "CONFIG_JOY_BOMB =" + std::string(127 - 17, ' ') + "7\n", [](Stored&) {}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,13 +234,17 @@ TEST_F(SettingsFile, LongHomePathIsUsedWhole)
     EXPECT_EQ(settings.joy_reverse, 3);
 }
 
+const uid_t NOBODY = 65534;
+
 // Runs save_settings in a child process, optionally with a file size limit
-// so that the write itself fails; returns what the child printed.
-std::string save_in_child(const std::string& err_path, rlim_t size_limit)
+// so that the write itself fails, or as an ordinary user so that file modes
+// bind; returns what the child printed.
+std::string save_in_child(const std::string& err_path, rlim_t size_limit, bool as_user)
 {
     pid_t pid = fork();
     if (pid == 0) {
         if (!freopen(err_path.c_str(), "w", stderr)) _exit(2);
+        if (as_user && geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(3);
         if (size_limit) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim = {size_limit, size_limit};
@@ -256,6 +268,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
         const char* name;
         std::function<std::string(const std::string& home)> prepare;  // returns the file that must survive
         rlim_t size_limit;
+        bool as_user;
     };
     const FailCase cases[] = {
         {"the write runs out of space",
@@ -263,21 +276,35 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
              write_file(h + "/.ploxitanerrc", old_text);
              return h + "/.ploxitanerrc";
          },
-         200},
+         200, false},
         {"the settings path is a directory",
          [](const std::string& h) {
              mkdir((h + "/.ploxitanerrc").c_str(), 0700);
              write_file(h + "/.ploxitanerrc/inside", "kept");
              return h + "/.ploxitanerrc/inside";
          },
-         0},
+         0, false},
         {"home is below a regular file",
          [&](const std::string& h) {
              write_file(h + "/plain", old_text);
              setenv("HOME", (h + "/plain/home").c_str(), 1);
              return h + "/plain";
          },
-         0},
+         0, false},
+        // Its owner may replace the directory entry, but a file he made
+        // read-only could not be opened for writing, and stays as it is.
+        {"the file is read-only",
+         [&](const std::string& h) {
+             std::string rc = h + "/.ploxitanerrc";
+             write_file(rc, old_text);
+             chmod(rc.c_str(), 0444);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(chown(h.c_str(), NOBODY, NOBODY), 0);
+                 EXPECT_EQ(chown(rc.c_str(), NOBODY, NOBODY), 0);
+             }
+             return rc;
+         },
+         0, true},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +316,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
         std::string expected_err = std::string("Could not write to config & score file '") + path + "'!\n";
         free(path);
 
-        EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit), expected_err);
+        EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit, c.as_user), expected_err);
         EXPECT_EQ(read_file(keep), before);
         // No temporary file is left beside it.
         for (const std::string& name : list_dir(h)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
