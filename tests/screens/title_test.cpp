@@ -325,6 +325,64 @@ TEST_F(TitleTest, EntryStartsFresh)
     EXPECT_EQ(t.spin_timer, 100 + random_below(100));
 }
 
+// Each star speeds up as its life runs down and is renewed (radius, then
+// angle) when it runs out; the spin wraps, accelerates on every fourth frame
+// and draws a new acceleration when its timer runs out or a limit is passed.
+TEST_F(TitleTest, UpdateMovesStarsAndSteersTheSpin)
+{
+    for (TitleStar& s : t.stars) s = {10, 50.0f, 7};
+    t.stars[2] = {5, 100.0f, 30};
+    t.stars[3] = {1, 200.0f, 40};
+    t.spin_timer = 50;
+    seed_random(21);
+    title_update(t);
+    EXPECT_EQ(t.stars[2].life, 4);
+    EXPECT_EQ(t.stars[2].radius, 113.0f);   // + (32 - 5) / 2
+    EXPECT_EQ(t.stars[0].radius, 61.0f);
+    seed_random(21);
+    const int radius = random_below(400) + 1, angle = random_below(360);
+    EXPECT_EQ(t.stars[3].radius, static_cast<float>(radius));
+    EXPECT_EQ(t.stars[3].angle, angle);
+    EXPECT_EQ(t.stars[3].life, 32);
+
+    struct Case {
+        const char* name;
+        int angle, speed, accel, timer, frame;
+        int new_angle, new_speed;
+        int redraw;   // 0 none, 1 free choice, 2 clamped low, 3 clamped high
+    };
+    const Case cases[] = {
+        {"wraps past 359", 358, 3, 1, 50, 1, 1, 3, 0},
+        {"wraps below 1", 2, -3, 1, 50, 1, 359, -3, 0},
+        {"accelerates on frame 4", 100, 2, 1, 50, 4, 102, 3, 0},
+        {"clamped at 5", 100, 5, 1, 50, 8, 105, 5, 3},
+        {"clamped at -5", 100, -5, -1, 50, 12, 95, -5, 2},
+        {"timer runs out", 100, 2, 1, 1, 3, 102, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TitleStar& s : t.stars) s = {10, 50.0f, 7};
+        t.spin_angle = c.angle;
+        t.spin_speed = c.speed;
+        t.spin_accel = c.accel;
+        t.spin_timer = c.timer;
+        t.frame = c.frame;
+        seed_random(33);
+        title_update(t);
+        EXPECT_EQ(t.spin_angle, c.new_angle);
+        EXPECT_EQ(t.spin_speed, c.new_speed);
+        seed_random(33);
+        if (c.redraw == 0) {
+            EXPECT_EQ(t.spin_accel, c.accel);
+            EXPECT_EQ(t.spin_timer, c.timer - 1);
+            continue;
+        }
+        const int a = c.redraw == 1 ? random_below(4) - 2 : c.redraw == 2 ? random_below(2) : -random_below(2);
+        EXPECT_EQ(t.spin_accel, a);
+        EXPECT_EQ(t.spin_timer, random_below(100) + 100);
+    }
+}
+
 TEST_F(TitleTest, SpinStaysWithinItsLimits)
 {
     for (int f = 0; f < 5000; ++f) {
