@@ -100,7 +100,7 @@ static bool set_voice_key(EffectVoice* v, const std::string& key, const std::str
     return false;
 }
 
-bool parse_effects(const std::string& text, std::vector<EffectSpec>* out, std::string* error)
+bool parse_effects(const std::string& text, std::vector<EffectRecipe>* out, std::string* error)
 {
     out->clear();
     std::vector<std::string> lines = source_lines(text);
@@ -110,26 +110,26 @@ bool parse_effects(const std::string& text, std::vector<EffectSpec>* out, std::s
         std::string where = "line " + std::to_string(ln + 1) + ": ";
         if (words[0] == "sound") {
             if (words.size() < 2) { *error = where + "sound needs a path"; return false; }
-            EffectSpec spec;
-            spec.path = words[1];
+            EffectRecipe recipe;
+            recipe.path = words[1];
             for (size_t i = 2; i < words.size(); ++i) {
                 size_t eq = words[i].find('=');
                 std::string key = words[i].substr(0, eq), val = eq == std::string::npos ? "" : words[i].substr(eq + 1);
                 float f;
                 if (!parse_float(val, &f)) { *error = where + "bad value " + words[i]; return false; }
-                if (key == "len") spec.length = f;
-                else if (key == "rate") spec.rate = (int)f;
-                else if (key == "peak") spec.peak_db = f;
-                else if (key == "echo") spec.echo_delay = f;
-                else if (key == "feedback") spec.echo_feedback = f;
-                else if (key == "drive") spec.drive = f;
+                if (key == "len") recipe.length = f;
+                else if (key == "rate") recipe.rate = (int)f;
+                else if (key == "peak") recipe.peak_db = f;
+                else if (key == "echo") recipe.echo_delay = f;
+                else if (key == "feedback") recipe.echo_feedback = f;
+                else if (key == "drive") recipe.drive = f;
                 else { *error = where + "unknown sound key " + key; return false; }
             }
-            if (spec.length <= 0.0f || spec.rate < 8000 || spec.rate > 48000) {
+            if (recipe.length <= 0.0f || recipe.rate < 8000 || recipe.rate > 48000) {
                 *error = where + "bad length or rate";
                 return false;
             }
-            out->push_back(spec);
+            out->push_back(recipe);
         } else if (words[0] == "voice") {
             if (out->empty()) { *error = where + "voice before any sound"; return false; }
             EffectVoice v;
@@ -153,7 +153,7 @@ bool parse_effects(const std::string& text, std::vector<EffectSpec>* out, std::s
             return false;
         }
     }
-    for (const EffectSpec& s : *out)
+    for (const EffectRecipe& s : *out)
         if (s.voices.empty()) { *error = s.path + " has no voices"; return false; }
     return true;
 }
@@ -172,12 +172,12 @@ static double poly_blep(double t, double dt)
     return 0.0;
 }
 
-static void render_voice(const EffectVoice& v, const EffectSpec& spec, std::vector<float>* mix)
+static void render_voice(const EffectVoice& v, const EffectRecipe& recipe, std::vector<float>* mix)
 {
-    const double fs = spec.rate;
+    const double fs = recipe.rate;
     const int total = (int)mix->size();
     int first = (int)lround(v.start * fs);
-    double len = v.length > 0 ? v.length : spec.length - v.start;
+    double len = v.length > 0 ? v.length : recipe.length - v.start;
     if (!v.notes.empty() && v.length <= 0) len = v.step * (double)v.notes.size();
     int count = (int)lround(len * fs);
     if (first >= total || count <= 0) return;
@@ -304,24 +304,24 @@ static void render_voice(const EffectVoice& v, const EffectSpec& spec, std::vect
     }
 }
 
-std::vector<float> render_effect(const EffectSpec& spec)
+std::vector<float> render_effect(const EffectRecipe& recipe)
 {
-    std::vector<float> mix((size_t)lround(spec.length * spec.rate), 0.0f);
-    for (const EffectVoice& v : spec.voices) render_voice(v, spec, &mix);
-    if (spec.echo_delay > 0) {
-        size_t d = (size_t)lround(spec.echo_delay * spec.rate);
-        for (size_t i = d; i < mix.size(); ++i) mix[i] += spec.echo_feedback * mix[i - d];
+    std::vector<float> mix((size_t)lround(recipe.length * recipe.rate), 0.0f);
+    for (const EffectVoice& v : recipe.voices) render_voice(v, recipe, &mix);
+    if (recipe.echo_delay > 0) {
+        size_t d = (size_t)lround(recipe.echo_delay * recipe.rate);
+        for (size_t i = d; i < mix.size(); ++i) mix[i] += recipe.echo_feedback * mix[i - d];
     }
-    if (spec.drive > 0) {
+    if (recipe.drive > 0) {
         // Denser, louder body for impacts: normalise, then saturate.
         float peak = 0.0f;
         for (float v : mix) peak = fmaxf(peak, fabsf(v));
         if (peak > 0) {
-            float norm = tanhf(spec.drive);
-            for (float& v : mix) v = tanhf(spec.drive * v / peak) / norm;
+            float norm = tanhf(recipe.drive);
+            for (float& v : mix) v = tanhf(recipe.drive * v / peak) / norm;
         }
     }
     // Clicks at the edges: 3 ms in, 8 ms out.
-    finish_effect(&mix, spec.rate * 3 / 1000, spec.rate * 8 / 1000, spec.peak_db);
+    finish_effect(&mix, recipe.rate * 3 / 1000, recipe.rate * 8 / 1000, recipe.peak_db);
     return mix;
 }

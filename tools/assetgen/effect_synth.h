@@ -29,7 +29,7 @@ struct EffectVoice {
 
 enum EffectWave { WAVE_SINE, WAVE_SQUARE, WAVE_SAW, WAVE_TRIANGLE, WAVE_NOISE, WAVE_STEPNOISE };
 
-struct EffectSpec {
+struct EffectRecipe {
     std::string path;          // under data/sounds/
     int rate = 44100;
     float length = 0.5f;       // seconds
@@ -40,9 +40,9 @@ struct EffectSpec {
 };
 
 // Parses the effect list; on a malformed line returns false with a message.
-bool parse_effects(const std::string& text, std::vector<EffectSpec>* out, std::string* error);
+bool parse_effects(const std::string& text, std::vector<EffectRecipe>* out, std::string* error);
 // Renders one effect to finished mono samples (levels, DC and fades done).
-std::vector<float> render_effect(const EffectSpec& spec);
+std::vector<float> render_effect(const EffectRecipe& recipe);
 
 // Note name ("C4", "F#5", "Bb3") to Hz, equal temperament with A4 = 440;
 // "r" or "-" gives 0 (a rest). Returns false for anything else.

@@ -22,7 +22,7 @@ const int DRUM_RATE = 16574;  // tracker C-3
 
 const double TAU = 6.283185307179586;
 
-struct ToneSpec {
+struct ToneRecipe {
     std::string name;
     int cycle = 32;
     std::string wave = "saw";
@@ -37,7 +37,7 @@ struct ToneSpec {
     double sub = 0.0;                      // level of a sine an octave below
 };
 
-bool parse_tone(const std::vector<std::string>& w, ToneSpec* t, std::string* error)
+bool parse_tone(const std::vector<std::string>& w, ToneRecipe* t, std::string* error)
 {
     t->name = w[1];
     for (size_t i = 2; i < w.size(); ++i) {
@@ -70,7 +70,7 @@ bool parse_tone(const std::vector<std::string>& w, ToneSpec* t, std::string* err
 }
 
 // Harmonic k's amplitude for the tone's wave shape.
-double harmonic(const ToneSpec& t, int k)
+double harmonic(const ToneRecipe& t, int k)
 {
     if (t.wave == "sine") return k == 1 ? 1.0 : 0.0;
     if (t.wave == "saw") return 1.0 / k;
@@ -80,7 +80,7 @@ double harmonic(const ToneSpec& t, int k)
 }
 
 // Band-limited, so the loop holds no aliasing however bright.
-double tone_value(const ToneSpec& t, double phase, double bright)
+double tone_value(const ToneRecipe& t, double phase, double bright)
 {
     double s = 0.0;
     int max_k = t.cycle / 2 - 1;
@@ -93,7 +93,7 @@ double tone_value(const ToneSpec& t, double phase, double bright)
     return s;
 }
 
-ModSample make_tone(const ToneSpec& t)
+ModSample make_tone(const ToneRecipe& t)
 {
     ModSample m;
     m.name = t.name;
@@ -177,19 +177,19 @@ bool build_mod_samples(const std::string& tones_text, const std::string& drums_t
             *error = "tones.txt line " + std::to_string(ln + 1) + ": expected tone NAME key=value...";
             return false;
         }
-        ToneSpec t;
+        ToneRecipe t;
         if (!parse_tone(w, &t, error)) {
             *error = "tones.txt line " + std::to_string(ln + 1) + ": " + *error;
             return false;
         }
         bank->push_back(make_tone(t));
     }
-    std::vector<EffectSpec> drums;
+    std::vector<EffectRecipe> drums;
     if (!parse_effects(drums_text, &drums, error)) {
         *error = "drums.txt: " + *error;
         return false;
     }
-    for (EffectSpec d : drums) {
+    for (EffectRecipe d : drums) {
         d.rate = DRUM_RATE;
         std::vector<float> pcm = render_effect(d);
         ModSample m;

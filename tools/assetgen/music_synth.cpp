@@ -75,12 +75,12 @@ bool build_synth_bank(const std::string& patches_text, const std::string& drums_
             else { *error = where + "unknown patch key " + key; return false; }
         }
     }
-    std::vector<EffectSpec> drums;
+    std::vector<EffectRecipe> drums;
     if (!parse_effects(drums_text, &drums, error)) {
         *error = "drums.txt: " + *error;
         return false;
     }
-    for (EffectSpec d : drums) {
+    for (EffectRecipe d : drums) {
         d.rate = RATE;
         bank->drum_names.push_back(d.path);
         bank->drums.push_back(render_effect(d));

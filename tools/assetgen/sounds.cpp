@@ -15,34 +15,34 @@ bool write_sounds(const AssetContext& ctx)
         fprintf(stderr, "assetgen: missing %s/sounds/effects.txt\n", ctx.assets_dir.c_str());
         return false;
     }
-    std::vector<EffectSpec> specs;
+    std::vector<EffectRecipe> recipes;
     std::string error;
-    if (!parse_effects(text, &specs, &error)) {
+    if (!parse_effects(text, &recipes, &error)) {
         fprintf(stderr, "assetgen: sounds/effects.txt: %s\n", error.c_str());
         return false;
     }
     for (int id = 0; id < SOUND_COUNT; ++id) {
         std::string path = sound_relative_path(id);
-        const EffectSpec* spec = nullptr;
-        for (const EffectSpec& s : specs)
-            if (s.path == path) spec = &s;
-        if (!spec) {
+        const EffectRecipe* recipe = nullptr;
+        for (const EffectRecipe& s : recipes)
+            if (s.path == path) recipe = &s;
+        if (!recipe) {
             fprintf(stderr, "assetgen: sounds/effects.txt has no sound %s\n", path.c_str());
             return false;
         }
-        if (spec->rate != 44100 && spec->rate != 22050) {
+        if (recipe->rate != 44100 && recipe->rate != 22050) {
             fprintf(stderr, "assetgen: %s: effects are written at 44100 or 22050 Hz\n", path.c_str());
             return false;
         }
-        std::vector<float> samples = render_effect(*spec);
+        std::vector<float> samples = render_effect(*recipe);
         std::vector<uint8_t> bytes;
         if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0) {
-            if (!encode_ogg(samples, spec->rate, 1, 0.4f, 0x534e4400 + id, &bytes)) {
+            if (!encode_ogg(samples, recipe->rate, 1, 0.4f, 0x534e4400 + id, &bytes)) {
                 fprintf(stderr, "assetgen: could not encode %s\n", path.c_str());
                 return false;
             }
         } else {
-            bytes = encode_wav(samples, spec->rate, 1);
+            bytes = encode_wav(samples, recipe->rate, 1);
         }
         if (!write_output(ctx, "sounds/" + path, bytes)) return false;
     }
