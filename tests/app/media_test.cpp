@@ -312,6 +312,30 @@ TEST(MediaSetup, WithoutSoundNoAudioFileIsNeeded)
     sound_enabled = 1;
 }
 
+TEST(MediaSetupDeathTest, RefusedAudioDeviceRunsSilentWithoutAudioFiles)
+{
+    std::string dir = make_temp_dir();
+    link_data_tree(dir, {}, false);  // no data/sounds, no data/music
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.c_str()) != 0) _exit(3);
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            install_fakes();
+            push_event(key_down(KEY_SPACE));
+            sound_enabled = 1;
+            setup_media();
+            // Silent from then on: no volume, no track, no later cue.
+            play_sound(SND_LASER, 1, 0);
+            start_music(MUSIC_TITLE);
+            _exit(sound_enabled == 0 && fake_audio.calls.empty() ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0),
+        "^\nWarning: I could not set up audio for 44100 Hz 16-bit stereo\\.\n"
+        "The Simple DirectMedia error that occured was:\n[^\n]+\n\n");
+    remove_tree(dir);
+}
+
 // In a child: SDL_Quit would take the test screen away from later tests.
 TEST(MediaSetupDeathTest, ShutdownStopsMusicThenChannels)
 {
