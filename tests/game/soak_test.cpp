@@ -139,6 +139,17 @@ const AudioBackend SOAK_AUDIO = {soak_play, soak_playing, soak_halt, soak_volume
                                  soak_music_playing, soak_halt_music, soak_nothing, soak_nothing,
                                  soak_volume};
 
+// Puts the recording fakes and the settings back when a soak ends, for the
+// tests that run after it in the same process.
+struct RestoreAfterSoak {
+    Settings saved = settings;
+    ~RestoreAfterSoak()
+    {
+        settings = saved;
+        install_fakes();
+    }
+};
+
 void install_soak_doubles()
 {
     clock_ms = 0;
@@ -490,6 +501,7 @@ void play_frame(bool draw)
 // Runs the case's frames, game after game, and returns what it saw.
 Seen soak(const SoakCase& c)
 {
+    RestoreAfterSoak restore;
     reset_game_state();
     install_test_images();
     install_soak_doubles();
@@ -520,6 +532,7 @@ Seen soak(const SoakCase& c)
         for (const Enemy& e : enemy_pools[player_before])
             if (e.alive && e.kind == ENEMY_BOSS) boss_hp = e.hit_points;
         const int score_before = players[0].score + (c.players == 2 ? players[1].score : 0);
+        const int frame_before = session.frame_counter;
 
         clear_events();
         const bool game_over = current_player_state().lives < 0;
@@ -535,9 +548,12 @@ Seen soak(const SoakCase& c)
         drawn += draw;
         ++seen.frames;
         check_invariants();
-        if (session.frame_counter <= 0) fail_rule("frame_counter %d", session.frame_counter);
+        if (session.frame_counter != frame_before + 1) fail_rule("frame_counter %d after %d", session.frame_counter, frame_before);
 
         const PlayerState& then = players[player_before];
+        // Points are only ever added, and levels only go up.
+        if (then.score < was.score) fail_rule("player %d score fell from %d to %d", player_before, was.score, then.score);
+        if (then.level < was.level) fail_rule("player %d level fell from %d to %d", player_before, was.level, then.level);
         if (was.dying == 0 && then.dying > 0) ++seen.ships_lost;
         if (session.current_player != player_before) ++seen.turns_passed;
         if (was.lives >= 0 && then.lives < 0) ++seen.game_overs;
@@ -654,6 +670,49 @@ TEST_P(SoakTest, RandomPlayKeepsEveryRule)
 INSTANTIATE_TEST_SUITE_P(Cases, SoakTest, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<SoakCase>& param) { return std::string(param.param.name); });
 
+// The soak's bound on a penguinoid's y, in a case random play reaches only
+// rarely: a ufo homing on a penguinoid the ship carries over the world's
+// seam (its x then lies outside 0..2239) is blown up by a smart bomb, and
+// the penguinoid drops where it hangs. It has to come down somewhere, on
+// land or in a splash, not fall on below the screen for ever while still
+// counting as alive.
+TEST_F(GameTest, PenguinoidShakenOffTheShipAtTheSeamComesDown)
+{
+    install_test_images();
+    setup_game(0);
+    install_fakes();
+    PlayerState& p = ship();
+    p.ship_x = 10;
+    p.x_speed = -12;
+    p.facing = 0;
+    p.screen_x = 608;
+    p.shield = 0;
+    p.wave_timer = 200;
+    for (Penguinoid& other : penguinoid_tables[0]) other.alive = 0;
+    Penguinoid& pg = current_penguinoids()[0];
+    // Where the last frame's carry put it: 16 px into the ship's body,
+    // whose left edge leads the ship by 8 x speed.
+    pg = Penguinoid{1, PENGUINOID_CARRIED, 1, 10 - 96 + 16, p.ship_y + 32, 1, 0};
+    spawn_enemy(2200, 200, ENEMY_UFO, UFO_DESCENDING, 30);
+    Enemy& e = current_enemies()[0];
+    e.target = 0;
+    e.beam = 0;
+
+    push_event(key_down(KEY_LSHIFT));
+    run_game_frame();
+    ASSERT_EQ(0, e.alive);
+    ASSERT_EQ(PENGUINOID_FALLING, pg.mode);
+    EXPECT_LT(pg.x, 0);
+
+    int frames = 1;
+    while (pg.alive && pg.mode == PENGUINOID_FALLING && frames < 100) {
+        run_game_frame();
+        ++frames;
+        ASSERT_LE(pg.y, SCREEN_HEIGHT - 1) << "still falling after " << frames << " frames, at x " << pg.x;
+    }
+    EXPECT_TRUE(!pg.alive || pg.mode == PENGUINOID_WALKING) << "mode " << pg.mode;
+}
+
 // The watch must see what it is meant to see, or a quiet soak proves nothing.
 TEST(SoakHarnessTest, HeapWatchSeesAnAllocation)
 {
@@ -715,6 +774,7 @@ void take_image(GameImage& g)
 void play_twin(bool own_frame, GameImage& image, std::vector<uint32_t>& picture)
 {
     const SoakCase c = {"twin", 2, 19, 20, 1, 3000, 77, true, false};
+    RestoreAfterSoak restore;
     reset_game_state();
     install_test_images();
     install_soak_doubles();
@@ -781,6 +841,7 @@ TEST(SoakHarnessTest, PauseInTheMiddleOfPlay)
     for (const PauseCase& pc : cases) {
         SCOPED_TRACE(pc.key);
         const SoakCase c = {"pause", 2, 6, 6, 1, 400, 55, true, false};
+        RestoreAfterSoak restore;
         reset_game_state();
         install_test_images();
         install_soak_doubles();
