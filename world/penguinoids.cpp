@@ -42,7 +42,9 @@ static void update_falling(Penguinoid& pg, int body_x, int free_to_catch)
     if (session.frame_counter % 2 == 0) pg.y_speed += 1;
     if (pg.y_speed > 32) pg.y_speed = 32;
 
-    if (surface_is_land(pg.x, pg.y)) {
+    // A penguinoid shaken off the ship just past the seam keeps the ship's
+    // unwrapped x; ask the land at its real place, or it would fall for ever.
+    if (surface_is_land(wrap_world_x(pg.x), pg.y)) {
         if (pg.y_speed < 11) {
             pg.y_speed = 0;
             pg.mode = PENGUINOID_WALKING;
