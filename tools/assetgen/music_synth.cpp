@@ -415,7 +415,9 @@ bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* st
     }
     float peak = 0.0f;
     for (float x : dry) peak = fmaxf(peak, fabsf(x));
-    float g = peak > 0 ? db_to_gain(-1.0f) / peak : 0.0f;
+    // Peak well below full scale: sound effects play on top of the music,
+    // and the modules come out of the mixer near this level too.
+    float g = peak > 0 ? db_to_gain(-7.0f) / peak : 0.0f;
     size_t fade_in = RATE / 100, fade_out = RATE * 2;
     for (size_t i = 0; i < frames; ++i) {
         float w = 1.0f;
