@@ -69,7 +69,7 @@ void setup_game(int choice)
     session.live_penguinoids = 0;
 }
 
-void run_game_frame()
+void update_game()
 {
     session.frame_start = platform->ticks();
     ++session.frame_counter;
@@ -90,6 +90,11 @@ void run_game_frame()
     update_level_progress();
     update_shield();
     update_camera_lead();
+}
+
+void run_game_frame()
+{
+    update_game();
     draw_frame();
     platform->flip();
 }

@@ -72,6 +72,7 @@ inline PlayerState& current_player_state() { return players[session.current_play
 // was closed, else 0.
 int run_game(int choice);
 void setup_game(int choice);   // set-up steps 1..7
+void update_game();            // phases 1..15: everything but drawing
 void run_game_frame();         // phases 1..17 (no pacing, no music)
 void pace_frame();             // phase 18
 void update_game_music();      // phase 19

@@ -461,39 +461,15 @@ void start_game(const SoakCase& c)
     if (c.players == 2) players[1].level = c.level_two;
 }
 
-// The game's frame without its drawing and flip: phases 1 to 15 in the
-// order run_game_frame runs them. Drawing is nearly all of a frame's cost,
-// so the soak draws one frame in DRAW_EVERY and updates every one;
-// SplitFrameMatchesTheGameFrame keeps this copy of the order honest.
-void update_phases()
-{
-    session.frame_start = platform->ticks();
-    ++session.frame_counter;
-    if (current_player_state().bonus_timer == 0) ++current_player_state().wave_timer;
-    handle_input();
-    update_wave_schedule();
-    update_message_timer();
-    update_extra_life_flash();
-    update_ship_motion();
-    update_loss_and_victory();
-    update_lasers();
-    update_bullets();
-    update_effects();
-    update_penguinoids();
-    update_planet_destruction();
-    update_enemies();
-    update_level_progress();
-    update_shield();
-    update_camera_lead();
-}
-
+// Drawing is nearly all of a frame's cost, so the soak updates every frame
+// and draws one in DRAW_EVERY.
 const int DRAW_EVERY = 4;
 
 // One pass of run_game's loop body.
 void play_frame(bool draw)
 {
     if (draw) run_game_frame();
-    else update_phases();
+    else update_game();
     pace_frame();
     update_game_music();
 }
@@ -769,9 +745,8 @@ void take_image(GameImage& g)
 }
 
 // Plays a hunting two-player game from levels 19 and 20 (waves, level end,
-// the boss, turns) with either the game's own frame or the split one drawn
-// every frame, and returns the final state and picture.
-void play_twin(bool own_frame, GameImage& image, std::vector<uint32_t>& picture)
+// the boss, turns), drawn every frame, and returns the final state and picture.
+void play_twin(GameImage& image, std::vector<uint32_t>& picture)
 {
     const SoakCase c = {"twin", 2, 19, 20, 1, 3000, 77, true, false};
     RestoreAfterSoak restore;
@@ -786,13 +761,7 @@ void play_twin(bool own_frame, GameImage& image, std::vector<uint32_t>& picture)
     for (int i = 0; i < c.frames; ++i) {
         clear_events();
         player.queue_frame(c.hunter);
-        if (own_frame) {
-            run_game_frame();
-        } else {
-            update_phases();
-            draw_frame();
-            platform->flip();
-        }
+        run_game_frame();
         pace_frame();
         update_game_music();
     }
@@ -803,17 +772,17 @@ void play_twin(bool own_frame, GameImage& image, std::vector<uint32_t>& picture)
     SDL_UnlockSurface(screen);
 }
 
-// The soak runs the update phases itself on the frames it does not draw;
-// drawn after them, they must give exactly the game's own frame.
-TEST(SoakHarnessTest, SplitFrameMatchesTheGameFrame)
+// One generator and fixed draw orders: the same seed and the same input
+// replay a game exactly, state, random stream and picture.
+TEST(SoakHarnessTest, SeededGameReplaysExactly)
 {
     static GameImage own;
     static GameImage split;
     std::vector<uint32_t> own_picture;
     std::vector<uint32_t> split_picture;
-    play_twin(true, own, own_picture);
+    play_twin(own, own_picture);
     const int flips_own = flips;
-    play_twin(false, split, split_picture);
+    play_twin(split, split_picture);
 
     EXPECT_EQ(3000, own.session.frame_counter);
     EXPECT_EQ(flips_own, flips);
