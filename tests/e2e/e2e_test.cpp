@@ -294,6 +294,8 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     ASSERT_TRUE(play.ok());
     EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
     EXPECT_GT(play.coverage(128, 240, 192, 272), 0.1) << "no ship at its start position";
+    // The bottom row of the planet is land in every column.
+    EXPECT_GT(play.coverage(0, 448, 800, 480), 0.5) << "no land";
 
     // Fly: thrust, climb, fire, reverse; pause and resume.
     hold("1", 700ms);
