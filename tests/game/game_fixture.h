@@ -20,14 +20,7 @@ inline void reset_game_state()
     joystick_count = 0;
     for (int& o : channel_override) o = 0;
 
-    settings.joy_fire = 0;
-    settings.joy_bomb = 1;
-    settings.joy_reverse = -1;
-    settings.joy_thrust = -1;
-    settings.joy_x_axis = 0;
-    settings.joy_y_axis = 1;
-    settings.hat_no_x = 0;
-    settings.high_score = DEFAULT_HIGH_SCORE;
+    set_default_settings();
 
     session = GameSession{};
     session.num_players = 1;

@@ -127,6 +127,19 @@ bool encode_ogg(const std::vector<float>& interleaved, int rate, int channels, f
 
 float db_to_gain(float db) { return powf(10.0f, db / 20.0f); }
 
+double poly_blep(double t, double dt)
+{
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
 void finish_effect(std::vector<float>* samples, int fade_in, int fade_out, float peak_db)
 {
     std::vector<float>& s = *samples;

@@ -35,6 +35,9 @@ bool encode_ogg(const std::vector<float>& interleaved, int rate, int channels, f
 void finish_effect(std::vector<float>* samples, int fade_in, int fade_out, float peak_db);
 
 float db_to_gain(float db);
+// Band-limiting correction for the hard edges of square and saw waves: t is
+// the oscillator phase 0..1, dt the phase step per sample.
+double poly_blep(double t, double dt);
 
 // Splits text into lines without comments ("#" at line start or after a
 // blank, to the end of the line), trimmed.

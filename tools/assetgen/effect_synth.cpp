@@ -158,20 +158,6 @@ bool parse_effects(const std::string& text, std::vector<EffectRecipe>* out, std:
     return true;
 }
 
-// Band-limiting correction for the hard edges of square and saw waves.
-static double poly_blep(double t, double dt)
-{
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1.0;
-    }
-    if (t > 1.0 - dt) {
-        t = (t - 1.0) / dt;
-        return t * t + t + t + 1.0;
-    }
-    return 0.0;
-}
-
 static void render_voice(const EffectVoice& v, const EffectRecipe& recipe, std::vector<float>* mix)
 {
     const double fs = recipe.rate;

@@ -131,32 +131,19 @@ struct Voice {
     NoiseGen noise{1};
 };
 
-double blep(double t, double dt)
-{
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1.0;
-    }
-    if (t > 1.0 - dt) {
-        t = (t - 1.0) / dt;
-        return t * t + t + t + 1.0;
-    }
-    return 0.0;
-}
-
 double osc(int wave, double p, double dt, double duty, NoiseGen& noise)
 {
     switch (wave) {
     case WAVE_SINE: return sin(TAU * p);
     case WAVE_SQUARE: {
         double s = p < duty ? 1.0 : -1.0;
-        s += blep(p, dt);
+        s += poly_blep(p, dt);
         double q = p - duty;
         if (q < 0) q += 1.0;
-        s -= blep(q, dt);
+        s -= poly_blep(q, dt);
         return s - (2.0 * duty - 1.0);
     }
-    case WAVE_SAW: return 2.0 * p - 1.0 - blep(p, dt);
+    case WAVE_SAW: return 2.0 * p - 1.0 - poly_blep(p, dt);
     case WAVE_TRIANGLE: return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
     default: return noise.bipolar();
     }
