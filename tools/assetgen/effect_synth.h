@@ -33,7 +33,7 @@ struct EffectRecipe {
     std::string path;          // under data/sounds/
     int rate = 44100;
     float length = 0.5f;       // seconds
-    float peak_db = -5.0f;  // headroom: several effects often play at once
+    float peak_db = -5.9f;  // headroom: three or four effects often play at once over the music
     float drive = 0.0f;        // soft saturation before levelling (0 = none)
     float echo_delay = 0.0f, echo_feedback = 0.0f;
     std::vector<EffectVoice> voices;
