@@ -506,7 +506,12 @@ Image land_tile(const ArtSources& art, int kind)
             int d = y - top;
             uint32_t h = hash3(x, y, 1);
             Colour c;
-            if (d == 0) c = pal(art, kind == 1 ? 's' : 'S');
+            // The level tile also fills every cell under the surface, so a
+            // solid rim on it would stripe the rock every 32 rows; it gets a
+            // broken line of sandy grains that reads as an edge only against
+            // the sky.
+            if (kind == 1 && d == 0) c = pal(art, h % 3 == 0 ? 's' : 'U');
+            else if (d == 0) c = pal(art, 'S');
             else if (d == 1) c = pal(art, kind == 1 ? 'U' : 's');
             else {
                 // Pebbles: darker clumps with sandy glints, tiling every 32 pixels.
