@@ -363,7 +363,8 @@ void build_status_pictures(const ArtSources& art, std::vector<Image>& pics)
     at(pics, IMG_NO_BONUS) = render_text(art, "NO BONUS", style(3, pal(art, 'M'), pal(art, 'R')));
     at(pics, IMG_GAME_OVER) = render_text(art, "GAME OVER", style(6, pal(art, 'o'), pal(art, 'r')));
     at(pics, IMG_NUMBERS) = numbers(art);
-    TextStyle pts = style(2, pal(art, 'C'), pal(art, 'c'));
+    // Small enough that the level bonus's labels, 32 px apart, stay apart.
+    TextStyle pts = style(1, pal(art, 'C'), pal(art, 'c'));
     const char* labels[] = {"100", "150", "200", "250", "1000"};
     for (int i = 0; i < 5; ++i) at(pics, IMG_POINTS_100 + i) = render_text(art, labels[i], pts);
 
