@@ -454,6 +454,18 @@ private:
     std::mt19937 rng_;
 };
 
+// A fresh process-wide state for one case: fakes, test pictures, sound on,
+// the case's joysticks and seed.
+void prepare_case(const SoakCase& c)
+{
+    reset_game_state();
+    install_test_images();
+    install_soak_doubles();
+    sound_enabled = 1;
+    joystick_count = c.joysticks;
+    seed_random(c.seed);
+}
+
 void start_game(const SoakCase& c)
 {
     setup_game(c.players == 1 ? 0 : 1);
@@ -478,14 +490,9 @@ void play_frame(bool draw)
 Seen soak(const SoakCase& c)
 {
     RestoreAfterSoak restore;
-    reset_game_state();
-    install_test_images();
-    install_soak_doubles();
+    prepare_case(c);
     install_heap_hooks();
-    sound_enabled = 1;
-    joystick_count = c.joysticks;
     settings.music_volume = 3;
-    seed_random(c.seed);
     RandomPlayer player(c.seed * 7919u + 17u);
     violated = false;
     violation[0] = 0;
@@ -750,12 +757,7 @@ void play_twin(GameImage& image, std::vector<uint32_t>& picture)
 {
     const SoakCase c = {"twin", 2, 19, 20, 1, 3000, 77, true, false};
     RestoreAfterSoak restore;
-    reset_game_state();
-    install_test_images();
-    install_soak_doubles();
-    sound_enabled = 1;
-    joystick_count = c.joysticks;
-    seed_random(c.seed);
+    prepare_case(c);
     RandomPlayer player(c.seed);
     start_game(c);
     for (int i = 0; i < c.frames; ++i) {
@@ -811,12 +813,7 @@ TEST(SoakHarnessTest, PauseInTheMiddleOfPlay)
         SCOPED_TRACE(pc.key);
         const SoakCase c = {"pause", 2, 6, 6, 1, 400, 55, true, false};
         RestoreAfterSoak restore;
-        reset_game_state();
-        install_test_images();
-        install_soak_doubles();
-        sound_enabled = 1;
-        joystick_count = c.joysticks;
-        seed_random(c.seed);
+        prepare_case(c);
         RandomPlayer player(c.seed);
         violated = false;
         start_game(c);
