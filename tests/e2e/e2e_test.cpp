@@ -158,6 +158,9 @@ protected:
             kill(-game, SIGKILL);
             waitpid(game, nullptr, 0);
         }
+        // Keep the logs and screenshots of a failed run for a look; tidy up otherwise.
+        if (!tmp.empty() && !HasFailure() && system(("rm -rf '" + tmp + "'").c_str()) != 0)
+            fprintf(stderr, "could not remove %s\n", tmp.c_str());
     }
 
     std::string xdo(const std::string& args)
