@@ -1,6 +1,7 @@
 #include "app_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,4 +113,47 @@ RunResult run_program(const std::vector<std::string>& args, const std::string& h
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     remove_tree(dir);
     return r;
+}
+
+bool XServer::start(const std::string& geometry)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        close(fds[0]);
+        if (fds[1] != 3) {
+            dup2(fds[1], 3);
+            close(fds[1]);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    // Xvfb writes its display number once it accepts connections.
+    std::string digits;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') digits += c;
+    close(fds[0]);
+    if (digits.empty()) return false;
+    display = ":" + digits;
+    return true;
+}
+
+XServer::~XServer()
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
 }

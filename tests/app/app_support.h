@@ -1,6 +1,8 @@
 // Helpers of the shell's tests: temporary directories, whole files, and a
 // run of the real program with both output streams captured.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -25,3 +27,12 @@ std::vector<std::string> list_dir(const std::string& path);
 // A data tree under `dir` whose image files link to the built ones, with the
 // named catalogue files left out; no sounds or music unless asked for.
 void link_data_tree(const std::string& dir, const std::vector<std::string>& leave_out, bool with_audio);
+
+// A private virtual X server of the given screen geometry ("640x400x24") on
+// a display number it picks itself, stopped when this goes out of scope.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;  // ":N" once started
+    bool start(const std::string& geometry);
+    ~XServer();
+};

@@ -336,6 +336,46 @@ TEST(MediaSetupDeathTest, RefusedAudioDeviceRunsSilentWithoutAudioFiles)
     remove_tree(dir);
 }
 
+// A real X server decides whether an 800 x 480 full screen fits: on a
+// smaller screen it is refused and the game carries on in a window.
+TEST(MediaSetupDeathTest, FullScreenFallsBackToAWindowWhenRefused)
+{
+    struct Case { const char* geometry; bool granted; };
+    const Case cases[] = {{"640x400x24", false}, {"1024x768x24", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        XServer x;
+        if (!x.start(c.geometry)) GTEST_SKIP() << "no Xvfb to try a full screen on";
+        std::string dir = make_temp_dir();
+        link_data_tree(dir, {}, false);
+        const std::string expected =
+            std::string("^") +
+            (c.granted ? ""
+                       : "\nWarning: I could not set up fullscreen video for 800x480 mode\\.\n"
+                         "The Simple DirectMedia error that occured was:\n[^\n]*\n\n") +
+            "\nWarning: No joysticks available\\.\nset up\n$";
+        EXPECT_EXIT(
+            {
+                if (chdir(dir.c_str()) != 0) _exit(3);
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+                setenv("DISPLAY", x.display.c_str(), 1);
+                install_fakes();
+                push_event(key_down(KEY_SPACE));
+                sound_enabled = 0;
+                fullscreen = 1;
+                setup_media();
+                const bool on_full_screen = screen && (screen->flags & SDL_FULLSCREEN);
+                const bool right_size = screen && screen->w == SCREEN_WIDTH && screen->h == SCREEN_HEIGHT;
+                if (!right_size || on_full_screen != c.granted || fullscreen != (c.granted ? 1 : 0)) _exit(4);
+                fprintf(stderr, "set up\n");
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            expected);
+        remove_tree(dir);
+    }
+}
+
 // In a child: SDL_Quit would take the test screen away from later tests.
 TEST(MediaSetupDeathTest, ShutdownStopsMusicThenChannels)
 {
