@@ -58,6 +58,39 @@ TEST(BossHits, TwentyHitsWithTheirSoundsAndPoints)
     EXPECT_TRUE(fake_audio.plays().empty());
 }
 
+TEST(BossHits, DestroyEnemyHitsInEveryPoseWhereLasersPassThrough)
+{
+    // destroy_enemy is the smart bomb's way in: it hits a warping or hurt
+    // boss that the laser test lets pass, but never a falling one.
+    struct Case { int state; bool laser_hits; bool destroy_hits; };
+    const Case cases[] = {
+        {ENEMY_MATERIALISING, false, true}, {ENEMY_ACTIVE, true, true}, {BOSS_FIRED, true, true},
+        {BOSS_HURT, false, true},           {BOSS_DYING, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state);
+        for (bool by_laser : {true, false}) {
+            Enemy& boss = active_boss();
+            boss.state = c.state;
+            boss.timer = 40;
+            boss.hit_points = 12;
+            players[0].screen_x = 128;
+            lasers[0] = Laser{1, 0, 800, 220};
+            if (by_laser) {
+                laser_test(0);
+            } else {
+                destroy_enemy(0);
+            }
+            const bool hit = by_laser ? c.laser_hits : c.destroy_hits;
+            EXPECT_EQ(boss.alive, 1);
+            EXPECT_EQ(boss.hit_points, hit ? 11 : 12) << (by_laser ? "laser" : "destroy_enemy");
+            EXPECT_EQ(boss.state, hit ? BOSS_HURT : c.state);
+            EXPECT_EQ(boss.timer, hit ? 10 : 40);
+            EXPECT_EQ(players[0].score, hit ? 100 : 0);
+        }
+    }
+}
+
 TEST(BossHits, HurtStandsStillSixFramesMovesFourAndMayFireOnlyInTheLast)
 {
     std::set<int> fired_on;

@@ -96,6 +96,17 @@ TEST_F(WorldTest, EnemyPassTestsLasersBeforeContact)
     EXPECT_EQ(ship().dying, 1);
     EXPECT_EQ(session.live_enemies, 2);
 
+    // A bomber shot while it sits on the ship takes nothing with it.
+    reset_world();
+    session.frame_counter = 1;
+    Enemy& shot = put_enemy(0, ENEMY_BOMBER, ENEMY_ACTIVE, 1000, 240);
+    shot.timer = 200;
+    put_laser(0, 250, 100, 800);
+    update_enemies();
+    EXPECT_FALSE(shot.alive);
+    EXPECT_EQ(ship().dying, 0);
+    EXPECT_EQ(ship().lives, 3);
+
     // A mine that expires in this frame no longer touches the ship.
     reset_world();
     Enemy& old = put_enemy(0, ENEMY_MINE, ENEMY_ACTIVE, 1000, 240);
@@ -259,6 +270,7 @@ TEST_F(WorldTest, DestroyedEnemiesPayByKind)
         Enemy& e = put_enemy(3, c.kind, ENEMY_ACTIVE, 1100, 200);
         destroy_enemy(3);
         EXPECT_FALSE(e.alive);
+        EXPECT_EQ(alive_enemies(), 0); // only a laser bursts a pod
         EXPECT_EQ(ship().score, c.points);
         EXPECT_EQ(live_popups(), c.points ? 1 : 0);
         if (c.points) {

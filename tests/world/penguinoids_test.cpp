@@ -268,6 +268,57 @@ TEST_F(WorldTest, PlanetGoesTheFrameAfterTheLastPenguinoid)
     EXPECT_EQ(ship().planet_destroyed, 1);
 }
 
+TEST_F(WorldTest, ShootingAUfoStillHomingLetsItsPenguinoidLandNextFrame)
+{
+    flat_land(14);
+    ship().score = 0;
+    Penguinoid& pg = put_penguinoid(0, PENGUINOID_WALKING, 1200, 448);
+    pg.targeted = 1;
+    Enemy& ufo = put_enemy(0, ENEMY_UFO, UFO_DESCENDING, 1260, 300);
+    ufo.target = 0;
+    put_laser(0, 310, 100, 800);
+
+    session.frame_counter = 1;
+    update_penguinoids();
+    update_enemies(); // the ufo comes down to y 304, onto the beam's row
+    lasers[0].alive = 0;
+    ASSERT_FALSE(ufo.alive);
+    EXPECT_EQ(pg.mode, PENGUINOID_FALLING);
+    EXPECT_EQ(pg.targeted, 0);
+    EXPECT_EQ(message_image, IMG_MSG_CATCH);
+    EXPECT_EQ(ship().score, 150);
+
+    penguinoid_frame(); // already in the land: down safely at once
+    EXPECT_EQ(pg.alive, 1);
+    EXPECT_EQ(pg.mode, PENGUINOID_WALKING);
+    EXPECT_EQ(ship().score, 250);
+    EXPECT_EQ(message_image, IMG_MSG_SAVED);
+    EXPECT_EQ(points_popups[1].image, IMG_POINTS_100);
+}
+
+TEST_F(WorldTest, ShipLostCarryingTheLastPenguinoidTakesThePlanetNextFrame)
+{
+    // No land under the ship, so it cannot set the penguinoid down.
+    flat_land(15);
+    current_surface().cells[60][14] = IMG_LAND_CENTER;
+    Penguinoid& pg = put_penguinoid(0, PENGUINOID_CARRIED, 1016, 272);
+    put_enemy(0, ENEMY_BOMBER, ENEMY_ACTIVE, 1000, 240).timer = 200;
+
+    // The frame's phases in their order: penguinoids, the planet, enemies.
+    penguinoid_frame();
+    update_planet_destruction();
+    update_enemies(); // the bomber rams the ship
+    EXPECT_EQ(ship().dying, 1);
+    EXPECT_EQ(pg.alive, 0);
+    EXPECT_EQ(ship().planet_destroyed, 0);
+
+    penguinoid_frame();
+    EXPECT_EQ(session.live_penguinoids, 0);
+    update_planet_destruction();
+    EXPECT_EQ(ship().planet_destroyed, 1);
+    EXPECT_FALSE(surface_is_land(60 * 32, 14 * 32));
+}
+
 TEST_F(WorldTest, BossLevelPenguinoidsHopWhenTheSkyIsClearAndGatherAfterVictory)
 {
     reset_world(BOSS_LEVEL);

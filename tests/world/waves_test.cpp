@@ -317,6 +317,35 @@ TEST_F(WorldTest, MaterialisingCountsDownThenActivates)
     EXPECT_EQ(e.timer, timer);
 }
 
+TEST_F(WorldTest, EnemyPassWarpsEachKindInForItsOwnTime)
+{
+    // Bomber, pod and boss count their timer in their own step as well, so
+    // they take half as long as the timer they were created with.
+    struct Case { int kind; int timer; int frames; };
+    const Case cases[] = {
+        {ENEMY_UFO, 64, 64},    {ENEMY_BAITER, 16, 16}, {ENEMY_MUTANT, 64, 64}, {ENEMY_MUTANT, 32, 32},
+        {ENEMY_BOMBER, 64, 32}, {ENEMY_POD, 32, 16},    {ENEMY_BOSS, 128, 64},
+    };
+    for (const Case& c : cases) {
+        reset_world(c.kind == ENEMY_BOSS ? BOSS_LEVEL : 2);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " timer " << c.timer);
+        ship().ship_y = 460; // out of every enemy's way
+        Enemy& e = put_enemy(0, c.kind, ENEMY_MATERIALISING, 200, 200);
+        e.timer = c.timer;
+        int frames = 0;
+        while (e.state == ENEMY_MATERIALISING && frames < 200) {
+            session.frame_counter += 1;
+            update_enemies();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(e.state, ENEMY_ACTIVE);
+        EXPECT_GE(e.timer, 20);
+        EXPECT_LE(e.timer, 39);
+        EXPECT_EQ(count_kind(ENEMY_MINE), 0); // a warping bomber or boss lays nothing
+    }
+}
+
 TEST_F(WorldTest, FiringChanceAndNearness)
 {
     // level, n, d(n)
