@@ -30,6 +30,8 @@ void link_data_tree(const std::string& dir, const std::vector<std::string>& leav
 
 // A private virtual X server of the given screen geometry ("640x400x24") on
 // a display number it picks itself, stopped when this goes out of scope.
+// It does not reset when its last client leaves: a client that connects
+// twice in a row (as the display library's probe does) would be refused.
 struct XServer {
     pid_t pid = -1;
     std::string display;  // ":N" once started
