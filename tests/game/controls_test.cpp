@@ -64,8 +64,9 @@ TEST_F(ControlsTest, BlockedShipIgnoresSteeringFireAndBombsButNotClimbEscapeOrRe
 {
     ship().dying = 30;
     controls().thrust = 1;
-    feed({key_down(KEY_LEFT), key_down(KEY_2), key_down(KEY_1), key_down(KEY_SPACE), key_down(KEY_LSHIFT),
-          key_down(KEY_RCTRL), key_down(KEY_LALT), key_down(KEY_UP), key_down(KEY_DOWN), key_up(KEY_1)});
+    feed({key_down(KEY_LEFT), key_down(KEY_RIGHT), key_down(KEY_2), key_down(KEY_1), key_down(KEY_SPACE),
+          key_down(KEY_RSHIFT), key_down(KEY_LSHIFT), key_down(KEY_RCTRL), key_down(KEY_LCTRL), key_down(KEY_RALT),
+          key_down(KEY_LALT), key_down(KEY_UP), key_down(KEY_DOWN), key_up(KEY_1)});
     EXPECT_EQ((Flags{0, 0, 1, 1, 0, 1}), flags_now());
     EXPECT_EQ(0, live_lasers());
     EXPECT_EQ(3, ship().smart_bombs);
@@ -103,6 +104,16 @@ TEST_F(ControlsTest, PauseClearsMoveFlagsButKeepsThrust)
         // The release of 1 and the key that ends the pause go to the pause screen.
         feed({key_down(key), key_up(KEY_1), key_down('x')});
         EXPECT_EQ((Flags{0, 0, 0, 0, 1, 0}), flags_now());
+    }
+
+    // Pausing is not refused to a ship that is being lost or winning.
+    for (int field = 0; field < 2; ++field) {
+        SCOPED_TRACE(field == 0 ? "dying" : "winning");
+        reset_game_state();
+        (field == 0 ? ship().dying : ship().victory) = 30;
+        feed({key_down(KEY_UP), key_down(KEY_P), key_down('x')});
+        // The pause ate 'x' and cleared Up.
+        EXPECT_EQ((Flags{0, 0, 0, 0, 0, 1}), flags_now());
     }
 }
 

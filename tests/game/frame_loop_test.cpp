@@ -116,18 +116,22 @@ TEST_F(FrameLoopTest, SetUpStartsEveryPlayerAndPoolAfresh)
 
 TEST_F(FrameLoopTest, WaveClockStartsAtOneAndStandsStillDuringTheBonus)
 {
+    auto live_enemies = [] {
+        int live = 0;
+        for (const Enemy& e : enemy_pools[0]) live += e.alive;
+        return live;
+    };
     setup_game(0);
     run_game_frame();
     EXPECT_EQ(1, session.frame_counter);
     EXPECT_EQ(1, players[0].wave_timer);
     EXPECT_EQ(0, players[1].wave_timer);
     EXPECT_EQ(1, fake_platform.flips);
+    EXPECT_EQ(0, live_enemies());
     run_game_frame();
     EXPECT_EQ(2, players[0].wave_timer);
     // The opening wave came on the second frame.
-    int live = 0;
-    for (const Enemy& e : enemy_pools[0]) live += e.alive;
-    EXPECT_EQ(10, live);
+    EXPECT_EQ(10, live_enemies());
 
     players[0].bonus_timer = 50;
     run_game_frame();
@@ -186,6 +190,25 @@ TEST_F(FrameLoopTest, GameOverDoesNotEndTheLoop)
     EXPECT_EQ(0, session.abort_requested);
     EXPECT_EQ(155, players[0].dying);
     EXPECT_EQ(5, players[0].wave_timer);
+
+    // Behind the game-over picture the wave arrived and its enemies fly on.
+    Enemy before[MAX_ENEMIES];
+    int live = 0;
+    for (int i = 0; i < MAX_ENEMIES; ++i) {
+        before[i] = enemy_pools[0][i];
+        live += before[i].alive;
+    }
+    EXPECT_EQ(10, live);
+    // They warp in for 64 frames, then fly.
+    for (int i = 0; i < 80; ++i) run_game_frame();
+    int moved = 0;
+    for (int i = 0; i < MAX_ENEMIES; ++i) {
+        const Enemy& e = enemy_pools[0][i];
+        if (before[i].alive && e.alive && (e.x != before[i].x || e.y != before[i].y)) ++moved;
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(0, session.abort_requested);
+    EXPECT_EQ(-1, players[0].lives);
 }
 
 TEST_F(FrameLoopTest, PacingSleepsOnlyForWhatIsLeftOfTheFrame)
@@ -287,6 +310,36 @@ TEST_F(FrameLoopTest, PhasesAfterAChangeOfTurnWorkOnTheIncomingPlayer)
     EXPECT_EQ(0, players[1].shield);
     EXPECT_EQ(49, players[1].wave_timer);
     EXPECT_EQ(1, players[0].wave_timer);
+}
+
+// The game-wide pools and the status message belong to the game, not to a
+// turn: what the outgoing player left flying finishes in the incoming view.
+TEST_F(FrameLoopTest, ChangeOfTurnLeavesLasersBulletsEffectsAndMessageFlying)
+{
+    setup_game(1);
+    players[0].dying = 99;
+    lasers[4] = {1, 100, 800, 300};
+    bullets[7] = {1, 30, 0, 1000, 300, 3, 0};
+    spawn_particle(1000, 300, 2, 0, IMG_LASERS);
+    spawn_flame(1000, 300);
+    show_message(IMG_MSG_SAVED);
+    int popup_x = view_x(1000);
+    spawn_points_popup(1000, 300, IMG_POINTS_150);
+
+    run_game_frame();
+    ASSERT_EQ(1, session.current_player);
+    EXPECT_EQ(1, lasers[4].alive);
+    EXPECT_EQ(228, lasers[4].tail_x);
+    EXPECT_EQ(1, bullets[7].alive);
+    EXPECT_EQ(1003, bullets[7].x);
+    EXPECT_EQ(1, particles[0].alive);
+    EXPECT_EQ(1002, particles[0].x);
+    EXPECT_EQ(1, flames[0].alive);
+    EXPECT_EQ(1, points_popups[0].alive);
+    EXPECT_EQ(popup_x, points_popups[0].x);  // screen x, fixed at spawn
+    EXPECT_EQ(298, points_popups[0].y);
+    EXPECT_EQ(IMG_MSG_SAVED, message_image);
+    EXPECT_EQ(49, message_timer);
 }
 
 TEST_F(FrameLoopTest, TheFrameOfTheBossesFinalDestructionEndsOnTheCalmTrack)

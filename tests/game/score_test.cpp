@@ -179,6 +179,26 @@ TEST_F(SmartBombTest, BandWorksAcrossTheWorldSeam)
     EXPECT_EQ(0, bullets[0].alive);
     EXPECT_EQ(0, bullets[1].alive);
     EXPECT_EQ(1, bullets[2].alive);
+
+    // Ship just short of the seam: the screen's right part shows world x 0 on.
+    reset_game_state();
+    ship().ship_x = 2230;
+    ship().screen_x = 608;  // camera left edge 1622, world x 0 at view 618
+    put_enemy(0, 5);      // view 623
+    put_enemy(1, 210);    // view 828
+    put_enemy(2, 220);    // view 838: past the band
+    put_enemy(3, 1600);   // view -22
+    put_bullet(0, 200);   // view 818
+    put_bullet(1, 1560);  // view -62
+    put_bullet(2, 1550);  // view -72
+    detonate_smart_bomb();
+    EXPECT_EQ(0, current_enemies()[0].alive);
+    EXPECT_EQ(0, current_enemies()[1].alive);
+    EXPECT_EQ(1, current_enemies()[2].alive);
+    EXPECT_EQ(0, current_enemies()[3].alive);
+    EXPECT_EQ(0, bullets[0].alive);
+    EXPECT_EQ(0, bullets[1].alive);
+    EXPECT_EQ(1, bullets[2].alive);
 }
 
 TEST_F(SmartBombTest, OnlyTheCurrentPlayersEnemiesAreHit)

@@ -215,3 +215,25 @@ TEST_F(EffectsTest, FullFlamePoolDropsThePuff)
     spawn_flame(999, 100);
     EXPECT_EQ(std::memcmp(before, flames, sizeof flames), 0);
 }
+
+// A fragment spawned outside rows 80 to 479 after the effect update (by the
+// enemy pass, say) is still drawn once where it was born; the next update
+// frees it.
+TEST_F(EffectsTest, FragmentBornOffTheFieldShowsOnceThenGoes)
+{
+    const Rgb fragment = test_rgb(IMG_UFO_CTR05);
+    spawn_particle(CAMERA_LEFT + 300, 40, 0, 0, IMG_UFO_CTR05);   // over the status area
+    spawn_particle(CAMERA_LEFT + 500, 478, 0, 4, IMG_UFO_CTR05);  // about to leave the bottom
+    fill_screen_rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, 0);
+    draw_particles();
+    EXPECT_EQ(screen_pixel(300, 40), fragment);
+    EXPECT_EQ(screen_pixel(500, 478), fragment);
+
+    update_effects();
+    EXPECT_EQ(particles[0].alive, 0);
+    EXPECT_EQ(particles[1].alive, 0);
+    fill_screen_rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, 0);
+    draw_particles();
+    EXPECT_EQ(screen_pixel(300, 40), BLACK);
+    EXPECT_EQ(screen_pixel(500, 478), BLACK);
+}

@@ -529,6 +529,15 @@ TEST_F(PlayfieldTest, RandomDrawsPerFrame)
              spawn_particle(Q_WORLD + 900, QY, 0, 0, IMG_LASERS);
          },
          2},
+        // At the left margin: s or view x -30 draws, -31 is skipped (a star
+        // there wraps to 1089, far right of the screen).
+        {"stars at the left margin", [] { stars[0] = {271, 100}; stars[1] = {270, 100}; }, 1},
+        {"fragments at the left margin",
+         [] {
+             spawn_particle(CAMERA_LEFT - 30, QY, 0, 0, IMG_LASERS);
+             spawn_particle(CAMERA_LEFT - 31, QY, 0, 0, IMG_LASERS);
+         },
+         2},
         {"lasers, one of no length", [] { lasers[0] = {1, 100, 800, 300}; lasers[9] = {1, 0, 0, 300}; }, 2},
     };
     for (const Case& c : cases) {

@@ -81,6 +81,8 @@ TEST_F(StatusTest, ScannerShowsTheCurrentWorld)
     Penguinoid& p = current_penguinoids()[4];
     p = {1, PENGUINOID_BEAMED, 1, 1000, 200, 1, 0};
     current_penguinoids()[5] = {1, PENGUINOID_WALKING, 0, 1200, 200, 1, 0};
+    current_penguinoids()[6] = {1, PENGUINOID_ABDUCTED, 1, 1304, 120, 1, -1};
+    current_penguinoids()[8] = {1, PENGUINOID_FALLING, 0, 1352, 120, 1, 2};
     Enemy pod = {};
     pod.alive = 1;
     pod.kind = ENEMY_POD;
@@ -111,6 +113,10 @@ TEST_F(StatusTest, ScannerShowsTheCurrentWorld)
             {405, 29, even ? test_rgb(IMG_MAP_ALERT) : area},
             {432, 31, test_rgb(IMG_MAP_PENG)},
             {430, 29, area},          // walking: no alert
+            {448, 24, test_rgb(IMG_MAP_PENG)},
+            {443, 19, even ? test_rgb(IMG_MAP_ALERT) : area},  // carried up by a ufo
+            {451, 21, test_rgb(IMG_MAP_PENG)},
+            {449, 19, area},          // falling: no alert
             {457, 56, test_rgb(int{IMG_MAP_UFO} + int{ENEMY_POD})},
             {467, 56, even ? test_rgb(int{IMG_MAP_UFO} + int{ENEMY_BAITER}) : area},
             {397, 36, test_rgb(IMG_MAP_SHIP)},  // 350 + (400 - 24) / 8
