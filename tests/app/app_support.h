@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/xserver.h"
+
 struct RunResult {
     std::string out;
     std::string err;
@@ -28,13 +30,3 @@ std::vector<std::string> list_dir(const std::string& path);
 // named catalogue files left out; no sounds or music unless asked for.
 void link_data_tree(const std::string& dir, const std::vector<std::string>& leave_out, bool with_audio);
 
-// A private virtual X server of the given screen geometry ("640x400x24") on
-// a display number it picks itself, stopped when this goes out of scope.
-// It does not reset when its last client leaves: a client that connects
-// twice in a row (as the display library's probe does) would be refused.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;  // ":N" once started
-    bool start(const std::string& geometry);
-    ~XServer();
-};

@@ -3,6 +3,8 @@
 // settings file it writes on the way out.
 #include <gtest/gtest.h>
 
+#include "support/xserver.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -61,56 +63,6 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     _exit(127);
 }
 
-// A private X server on a display number it picks itself (-displayfd), so
-// parallel tests and other X servers on the machine never collide.
-struct XServer {
-    pid_t pid = -1;
-    int display = -1;
-    std::string name() const { return ":" + std::to_string(display); }
-    bool start(const std::string& log)
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            close(fds[0]);
-            if (fds[1] != 3) {
-                dup2(fds[1], 3);
-                close(fds[1]);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        // Xvfb writes the display number once it accepts connections.
-        std::string digits;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') digits += c;
-        close(fds[0]);
-        if (digits.empty()) return false;
-        display = atoi(digits.c_str());
-        return true;
-    }
-    ~XServer()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 struct Shot {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
@@ -148,8 +100,8 @@ protected:
         tmp = tmpl;
         home = tmp + "/home";
         mkdir(home.c_str(), 0755);
-        ASSERT_TRUE(x.start(tmp + "/xvfb.log")) << "no X server could be started";
-        display = x.name();
+        ASSERT_TRUE(x.start("1024x768x24", tmp + "/xvfb.log")) << "no X server could be started";
+        display = x.display;
     }
 
     void TearDown() override
