@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # One entry point for players and contributors:
-#   ./build.sh play   install what is missing, build, start the game
-#   ./build.sh test   install what is missing, build, run every test
-#                     (a normal build, then one under AddressSanitizer and UBSan)
-#   ./build.sh build  install what is missing and build only
-# Safe to run again: it installs only missing packages and rebuilds only
-# what changed.
+#   ./build.sh play   install what building and playing need, build the game
+#                     and its data in build/, start it (game options follow)
+#   ./build.sh build  the same, without starting it
+#   ./build.sh test   install the test tools as well, build everything and run
+#                     every test twice: in build-test/ (warnings are errors)
+#                     and in build-sanitize/ (AddressSanitizer and UBSan)
+# The player's build/ and the test builds never share a folder, so neither
+# rebuilds the other's files or inherits its settings. Safe to run again: it
+# installs only missing packages and rebuilds only what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake pkg-config
-          libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev
-          googletest libgtest-dev
-          xvfb xdotool x11-utils imagemagick)
+# What building and playing need (Debian package names).
+PLAY_PACKAGES=(build-essential cmake pkg-config
+               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev)
+# What the tests need on top: GoogleTest; Xvfb, xdotool and ImageMagick's
+# import for the end-to-end tests; the desktop entry and manual page
+# checkers for the install test.
+TEST_PACKAGES=(googletest libgtest-dev
+               xvfb xdotool imagemagick
+               desktop-file-utils mandoc)
 
 install_missing() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -29,29 +37,45 @@ install_missing() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-build() {
-    local dir=$1; shift
-    cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j"$(jobs)"
+# The player's build: the game and its data only, no tests, no benchmark.
+build_play() {
+    cmake -S . -B build -DPLOX_TESTS=OFF >/dev/null
+    cmake --build build -j"$(jobs)" --target ploxitaner
+}
+
+# The test builds: everything, with warnings as errors.
+build_test() {
+    cmake -S . -B build-test -DPLOX_WERROR=ON >/dev/null
+    cmake --build build-test -j"$(jobs)"
+}
+
+build_sanitize() {
+    cmake -S . -B build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build build-sanitize -j"$(jobs)"
+}
+
+# run_tests DIR TIMEOUT: every test of one build.
+run_tests() {
+    (cd "$1" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure -j"$(jobs)" --timeout "$2")
 }
 
 case "${1:-play}" in
     play)
-        install_missing
-        build build
+        install_missing "${PLAY_PACKAGES[@]}"
+        build_play
         cd build && exec ./ploxitaner "${@:2}"
         ;;
     build)
-        install_missing
-        build build
+        install_missing "${PLAY_PACKAGES[@]}"
+        build_play
         ;;
     test)
-        install_missing
-        build build -DPLOX_WERROR=ON
-        (cd build && ctest --output-on-failure -j"$(jobs)" --timeout 600)
-        build build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-        (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --output-on-failure -j"$(jobs)" --timeout 900)
+        install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        build_test
+        run_tests build-test 600
+        build_sanitize
+        run_tests build-sanitize 900
         ;;
     *)
         echo "usage: $0 [play|build|test] [game options]" >&2

@@ -17,6 +17,7 @@
 #include "app_support.h"
 #include "game/game.h"
 #include "support/fakes.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -342,10 +343,11 @@ TEST(MediaSetupDeathTest, FullScreenFallsBackToAWindowWhenRefused)
 {
     struct Case { const char* geometry; bool granted; };
     const Case cases[] = {{"640x400x24", false}, {"1024x768x24", true}};
+    PLOX_NEED_TOOLS("Xvfb");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
         XServer x;
-        if (!x.start(c.geometry)) GTEST_SKIP() << "no Xvfb to try a full screen on";
+        ASSERT_TRUE(x.start(c.geometry)) << "Xvfb did not start";
         std::string dir = make_temp_dir();
         link_data_tree(dir, {}, false);
         const std::string expected =

@@ -3,6 +3,7 @@
 // settings file it writes on the way out.
 #include <gtest/gtest.h>
 
+#include "support/tools.h"
 #include "support/xserver.h"
 
 #include <SDL.h>
@@ -36,11 +37,6 @@ std::string run_output(const std::string& cmd)
     pclose(p);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
-}
-
-bool have_tool(const char* name)
-{
-    return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra,
@@ -93,8 +89,7 @@ protected:
 
     void SetUp() override
     {
-        if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("import"))
-            GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed (./build.sh installs them)";
+        PLOX_NEED_TOOLS("Xvfb", "xdotool", "import");
         char tmpl[] = "/tmp/plox-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         tmp = tmpl;
@@ -309,6 +304,11 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
                           "/share/ploxitaner/data/images/ship/lasers.bmp"})
         EXPECT_EQ(access((prefix + f).c_str(), R_OK), 0) << f;
 
+    // From here on nothing under the prefix may change: the settings file
+    // goes to HOME, never beside the data.
+    const std::string marker = tmp + "/installed";
+    ASSERT_EQ(system(("touch '" + marker + "'").c_str()), 0);
+
     std::string version = run_output("cd / && HOME='" + home + "' '" + launcher + "' --version 2>/dev/null");
     EXPECT_EQ(version, "Ploxitaner 0.0.13");
 
@@ -322,6 +322,8 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
+    EXPECT_NE(settings_file(), "") << "no settings file in HOME";
+    EXPECT_EQ(run_output("find '" + prefix + "' -newer '" + marker + "'"), "") << "written under the prefix";
 }
 
 } // namespace
