@@ -18,6 +18,6 @@ bool running_under_ci();
         const std::string plox_missing_ = missing_tools({__VA_ARGS__});                           \
         if (!plox_missing_.empty()) {                                                              \
             if (running_under_ci()) FAIL() << "missing under CI: " << plox_missing_;              \
-            GTEST_SKIP() << "skipped, not installed: " << plox_missing_ << " (./build.sh test installs it)"; \
+            GTEST_SKIP() << "skipped, not installed: " << plox_missing_ << " (./build.sh test installs the test tools)"; \
         }                                                                                          \
     } while (0)
