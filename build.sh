@@ -38,8 +38,10 @@ install_missing() {
 jobs() { nproc 2>/dev/null || echo 2; }
 
 # The player's build: the game and its data only, no tests, no benchmark.
+# The switches are spelt out so a build/ once configured otherwise (as the
+# test build used to be) comes back to the player's settings.
 build_play() {
-    cmake -S . -B build -DPLOX_TESTS=OFF >/dev/null
+    cmake -S . -B build -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
     cmake --build build -j"$(jobs)" --target ploxitaner
 }
 
