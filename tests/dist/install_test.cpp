@@ -66,6 +66,7 @@ struct Layout {
 const Layout LAYOUTS[] = {
     {"plain", nullptr, "bin", "share/ploxitaner"},
     {"games", "-DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games", "games", "share/games/ploxitaner"},
+    {"own data folder", "-DPLOX_DATA_DIR=share/ploxitaner-data", "bin", "share/ploxitaner-data"},
 };
 
 class Install : public ::testing::Test {
@@ -92,7 +93,7 @@ protected:
     std::string tree_for(const Layout& l)
     {
         if (!l.cmake_args) return BUILD;
-        const std::string tree = tmp + "/tree-" + l.name;
+        const std::string tree = tmp + "/tree-" + std::to_string(&l - LAYOUTS);
         Shell conf = sh(sq(CMAKE) + " -S " + sq(SOURCE) + " -B " + sq(tree) +
                       " -DPLOX_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr " + l.cmake_args);
         EXPECT_EQ(conf.status, 0) << conf.output;
@@ -112,7 +113,7 @@ protected:
     // Installs the layout for /usr into a staging folder; returns its /usr.
     std::string install(const Layout& l)
     {
-        const std::string root = tmp + "/root-" + l.name;
+        const std::string root = tmp + "/root-" + std::to_string(&l - LAYOUTS);
         Shell r = sh("DESTDIR=" + sq(root) + " " + sq(CMAKE) + " --install " + sq(tree_for(l)) +
                    " --prefix /usr");
         EXPECT_EQ(r.status, 0) << r.output;
