@@ -57,7 +57,7 @@ const std::string SOURCE = PLOX_SOURCE_DIR;
 const std::string CMAKE = PLOX_CMAKE_COMMAND;
 
 struct Layout {
-    const char* name;
+    const char* name;        // also names its folders
     const char* cmake_args;  // nullptr: the tested build as it is configured
     const char* bindir;      // where the launcher goes, under /usr
     const char* datadir;     // the game's data folder, under /usr
@@ -66,7 +66,7 @@ struct Layout {
 const Layout LAYOUTS[] = {
     {"plain", nullptr, "bin", "share/ploxitaner"},
     {"games", "-DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games", "games", "share/games/ploxitaner"},
-    {"own data folder", "-DPLOX_DATA_DIR=share/ploxitaner-data", "bin", "share/ploxitaner-data"},
+    {"own-data-folder", "-DPLOX_DATA_DIR=share/ploxitaner-data", "bin", "share/ploxitaner-data"},
 };
 
 class Install : public ::testing::Test {
@@ -93,7 +93,7 @@ protected:
     std::string tree_for(const Layout& l)
     {
         if (!l.cmake_args) return BUILD;
-        const std::string tree = tmp + "/tree-" + std::to_string(&l - LAYOUTS);
+        const std::string tree = tmp + "/tree-" + l.name;
         Shell conf = sh(sq(CMAKE) + " -S " + sq(SOURCE) + " -B " + sq(tree) +
                       " -DPLOX_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr " + l.cmake_args);
         EXPECT_EQ(conf.status, 0) << conf.output;
@@ -113,7 +113,7 @@ protected:
     // Installs the layout for /usr into a staging folder; returns its /usr.
     std::string install(const Layout& l)
     {
-        const std::string root = tmp + "/root-" + std::to_string(&l - LAYOUTS);
+        const std::string root = tmp + "/root-" + l.name;
         Shell r = sh("DESTDIR=" + sq(root) + " " + sq(CMAKE) + " --install " + sq(tree_for(l)) +
                    " --prefix /usr");
         EXPECT_EQ(r.status, 0) << r.output;
