@@ -13,11 +13,12 @@ bool running_under_ci();
 // Skips the current test, naming what is missing, when a tool is not
 // installed; fails it instead under CI, so a CI run cannot pass by skipping.
 // Use at the top of a test body or SetUp.
-#define PLOX_NEED_TOOLS(...)                                                                       \
-    do {                                                                                           \
-        const std::string plox_missing_ = missing_tools({__VA_ARGS__});                           \
-        if (!plox_missing_.empty()) {                                                              \
-            if (running_under_ci()) FAIL() << "missing under CI: " << plox_missing_;              \
-            GTEST_SKIP() << "skipped, not installed: " << plox_missing_ << " (./build.sh test installs the test tools)"; \
-        }                                                                                          \
+#define PLOX_NEED_TOOLS(...)                                                   \
+    do {                                                                       \
+        const std::string plox_missing_ = missing_tools({__VA_ARGS__});        \
+        if (!plox_missing_.empty()) {                                          \
+            if (running_under_ci()) FAIL() << "missing under CI: " << plox_missing_; \
+            GTEST_SKIP() << "skipped, not installed: " << plox_missing_        \
+                         << " (./build.sh test installs the test tools)";      \
+        }                                                                      \
     } while (0)
