@@ -378,7 +378,10 @@ struct Parser {
     bool truncated()
     {
         char buf[512];
-        snprintf(buf, sizeof buf, "Replay file '%s' is truncated in game %d", name, game);
+        if (game > 0)
+            snprintf(buf, sizeof buf, "Replay file '%s' is truncated in game %d", name, game);
+        else
+            snprintf(buf, sizeof buf, "Replay file '%s' is truncated", name);
         *error = buf;
         return false;
     }
