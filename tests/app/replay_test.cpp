@@ -354,17 +354,20 @@ TEST_F(Replay, EscapeOnTheReplayingMachineEndsTheReplay)
 {
     Recorded rec = record(MID_GAME, 5);
     ReplayFile f = parse(rec.bytes);
-    install_bot(MID_GAME, 5, nullptr);
-    PlatformApi machine = BOT_MACHINE;
-    machine.poll_event = machine_poll;
-    escape_frame = 200;
-    playing_seen = false;
-    given_at = -1;
-    ReplayRun run = play_replay_game(f.games[0], &machine, &BOT_SPEAKERS, true);
-    EXPECT_EQ(run.outcome, REPLAY_STOPPED);
-    EXPECT_EQ(run.end.frames, 200);
-    EXPECT_TRUE(playing_seen);
-    EXPECT_FALSE(replay_playing());
+    // Frame 100 of MID_GAME is paused: Escape there must end the pause too.
+    for (int frame : {200, MID_GAME.pause_at}) {
+        install_bot(MID_GAME, 5, nullptr);
+        PlatformApi machine = BOT_MACHINE;
+        machine.poll_event = machine_poll;
+        escape_frame = frame;
+        playing_seen = false;
+        given_at = -1;
+        ReplayRun run = play_replay_game(f.games[0], &machine, &BOT_SPEAKERS, true);
+        EXPECT_EQ(run.outcome, REPLAY_STOPPED) << frame;
+        EXPECT_EQ(run.end.frames, frame);
+        EXPECT_TRUE(playing_seen);
+        EXPECT_FALSE(replay_playing());
+    }
 }
 
 // --- the program ------------------------------------------------------------------
