@@ -589,6 +589,9 @@ struct Parser {
         size_t start = pos;
         if (!line(&l)) return no_line();
         if (l.compare(0, 13, "GAME_VERSION ") != 0 || l.size() == 13) return fail_at(start, "GAME_VERSION");
+        // It may be printed in a warning: no control characters.
+        for (char c : l)
+            if (c < 0x20 || c > 0x7e) return fail_at(start, "GAME_VERSION");
         out->game_version = l.substr(13);
         while (!at_end()) {
             game = static_cast<int>(out->games.size()) + 1;

@@ -271,6 +271,8 @@ TEST_F(Replay, DamagedFilesAreRefusedWithTheirMessage)
         {"no end line", good.substr(0, end_at), "is truncated in game 1"},
         {"end line cut short", good.substr(0, end_at + 10), "is truncated in game 1"},
         {"flipped input byte", flipped, "does not match its checksum"},
+        {"control characters in the version", replace_once(good, "VERSION 0.0", "VERSION \x1b[2J"),
+         "expected a valid GAME_VERSION line"},
         {"bad seed", replace_once(good, "SEED ", "SEED x"), "expected a valid SEED line"},
         {"three players", replace_once(good, "PLAYERS 1", "PLAYERS 3"), "expected a valid PLAYERS line"},
         {"second game numbered 3", good + good.substr(good.find("GAME 1")).replace(5, 1, "3"),
@@ -409,6 +411,17 @@ TEST_F(ReplayProgram, VerifyFailsWhenTheEndDiffers)
     RunResult r = run({"--replay", home + "/changed.rep", "--verify"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("DIFFERS from the recording"), std::string::npos) << r.out;
+}
+
+TEST_F(ReplayProgram, ARecordingOfAnotherVersionIsWarnedAboutAndStillPlays)
+{
+    std::string golden = read_file(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
+    write_file(home + "/old.rep", replace_once(golden, "GAME_VERSION 0.0.13", "GAME_VERSION 0.0.12"));
+    RunResult r = run({"--replay", home + "/old.rep", "--verify"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_settings_warning(r.err), "Replay file '" + home +
+                                                 "/old.rep' was recorded by Ploxitaner 0.0.12; this is 0.0.13, "
+                                                 "so it may not replay exactly\n");
 }
 
 TEST_F(ReplayProgram, BadCommandsAndFilesEndBeforeAnyWindow)
