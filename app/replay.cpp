@@ -329,10 +329,7 @@ void watch_machine()
     InputEvent e;
     while (playback.machine->poll_event(&e)) {
         if (e.type == INPUT_KEY_DOWN && e.key == KEY_ESCAPE) stop_playback(REPLAY_STOPPED);
-        if (e.type == INPUT_QUIT) {
-            if (playback.outcome == REPLAY_FINISHED || playback.outcome == REPLAY_STOPPED)
-                playback.outcome = REPLAY_WINDOW_CLOSED;
-        }
+        if (e.type == INPUT_QUIT) playback.outcome = REPLAY_WINDOW_CLOSED;
     }
 }
 
