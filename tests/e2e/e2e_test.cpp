@@ -93,8 +93,11 @@ protected:
 
     void SetUp() override
     {
-        if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("import"))
+        if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("import")) {
+            // Skipping is for a run by hand; CI must have every tool.
+            if (getenv("CI")) FAIL() << "Xvfb, xdotool and ImageMagick are needed (./build.sh installs them)";
             GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed (./build.sh installs them)";
+        }
         char tmpl[] = "/tmp/plox-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         tmp = tmpl;
