@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/flags.h"
+#include "app/replay.h"
 
 const char USAGE_TEXT[] =
     "\nUsage: ploxitaner [--disable-sound] [--fullscreen] |\n"
@@ -80,6 +81,13 @@ int scan_options(int argc, char** argv)
         } else if (is_one_of(arg, "--usage", "-u")) {
             fputs(USAGE_TEXT, stdout);
             return 0;
+        } else if (int replay = scan_replay_option(argc, argv, &i); replay != 0) {
+            // --record FILE, --replay FILE, --verify; a missing FILE is a
+            // malformed command line like an unknown word.
+            if (replay < 0) {
+                fputs(USAGE_TEXT, stderr);
+                return 1;
+            }
         } else {
             fputs(USAGE_TEXT, stderr);
             return 1;

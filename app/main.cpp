@@ -4,6 +4,7 @@
 #include "app/flags.h"
 #include "app/media.h"
 #include "app/mode_loop.h"
+#include "app/replay.h"
 #include "app/settings.h"
 
 int main(int argc, char** argv)
@@ -14,9 +15,12 @@ int main(int argc, char** argv)
     load_settings();
     int status = scan_options(argc, argv);
     if (status >= 0) return status;
+    status = start_replay_mode();
+    if (status >= 0) return status;
     setup_media();
-    run_mode_loop(GAME_SCREENS);
+    if (!run_window_replay()) run_mode_loop(replay_options.record_path ? RECORDING_SCREENS : GAME_SCREENS);
     save_settings();
+    finish_recording();
     shutdown_media();
     return 0;
 }

@@ -269,6 +269,15 @@ void setup_media()
     run_press_a_key_loop();
 }
 
+void setup_media_headless()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    fullscreen = 0;
+    setup_video();
+    for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
+    fill_wave_table();
+}
+
 void shutdown_media()
 {
     if (sound_enabled) {

@@ -239,3 +239,8 @@ void save_settings()
     free(target);
     free(path);
 }
+
+// A replay file carries the recorded game's settings in this very form, so
+// every key the settings file knows travels with it.
+bool write_settings_lines(FILE* f) { return write_lines(f); }
+void read_settings_line(const char* line) { read_line(line); }

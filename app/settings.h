@@ -2,6 +2,7 @@
 // settings and score file that keeps them between runs.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct Settings {
     int32_t effects_volume; // CONFIG_EFFECTS_VOLUME, 0..5 (mixer volume x 25)
@@ -29,3 +30,8 @@ void set_default_settings();
 char* settings_path();
 void load_settings();
 void save_settings();
+
+// The file's lines as save_settings writes them, and one line as
+// load_settings reads it (no clamping); replay files reuse both.
+bool write_settings_lines(FILE* f);
+void read_settings_line(const char* line);

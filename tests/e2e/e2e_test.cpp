@@ -326,4 +326,57 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     EXPECT_EQ(run_output("find '" + prefix + "' -newer '" + marker + "'"), "") << "written under the prefix";
 }
 
+// A game recorded on the real machine (real events, a real mixer) replays
+// exactly: --verify agrees with it, and playing it back in the window shows
+// a game and leaves the player's scores and high score as they were.
+TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
+{
+    const std::string replay = tmp + "/run.rep";
+    start_game({"--record", replay});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 600ms);
+    key("Return", 1500ms);
+    hold("Right", 500ms);
+    key("space");
+    key("Up");
+    key("space");
+    key("p", 600ms);
+    key("a", 300ms);
+    hold("Left", 400ms);
+    key("space");
+    key("Escape", 5000ms);
+    key("Escape");
+    ASSERT_EQ(wait_exit(20s), 0) << log();
+
+    std::string verify = run_output("cd '" + std::string(PLOX_BUILD_DIR) + "' && HOME='" + home +
+                                    "' ./ploxitaner --replay '" + replay + "' --verify 2>/dev/null");
+    EXPECT_NE(verify.find("Game 1, 1 player: score "), std::string::npos) << verify;
+    EXPECT_NE(verify.find(": as recorded"), std::string::npos) << verify;
+
+    std::string rc = settings_file();
+    rc.replace(rc.find("SCORE_HIGH = 12000"), 18, "SCORE_HIGH = 54321");
+    rc.replace(rc.find("SCORE_LAST_2 = -1"), 17, "SCORE_LAST_2 = 777");
+    {
+        std::ofstream out(home + "/.ploxitanerrc");
+        out << rc;
+    }
+    window.clear();
+    start_game({"--replay", replay});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1500ms);
+    Shot replaying = shot();
+    ASSERT_TRUE(replaying.ok());
+    EXPECT_GT(replaying.coverage(0, 0, 800, 80), 0.2) << "no game picture while replaying";
+    // The recorded game lasted about four seconds and its jingle two more.
+    std::this_thread::sleep_for(7000ms);
+    key("Escape", 1000ms);
+    if (wait_exit(1s) < 0) key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+    EXPECT_EQ(log().find("out of step"), std::string::npos) << log();
+    EXPECT_EQ(log().find("did not end as recorded"), std::string::npos) << log();
+    EXPECT_EQ(settings_file(), rc);
+}
+
 } // namespace
