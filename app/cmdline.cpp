@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/flags.h"
+#include "app/scale.h"
 
 const char USAGE_TEXT[] =
     "\nUsage: ploxitaner [--disable-sound] [--fullscreen] |\n"
@@ -13,6 +14,8 @@ const char USAGE_TEXT[] =
     "                     (Also '--nosound' and '-q')\n"
     "  --fullscreen       Play fullscreen instead of windowed.\n"
     "                     (Also '-f')\n"
+    "  --scale N          Show the window N times the picture's size, 1 to 8.\n"
+    "                     (Default: the largest that fits the desktop)\n"
     "\n"
     "  --help             Display game help.  (Also '-h')\n"
     "  --usage            Display this usage info.  (Also '-u')\n"
@@ -38,6 +41,9 @@ const char HELP_TEXT[] =
     "  2/FireD        Reverse\n"
     "  P/Tab          Pause/Unpause\n"
     "  Escape         Abort game\n"
+    "\n"
+    "On every screen:\n"
+    "  F11            Switch between fullscreen and windowed\n"
     "\n";
 
 const char VERSION_TEXT[] = "Ploxitaner 0.0.13\n";
@@ -66,6 +72,8 @@ int scan_options(int argc, char** argv)
         const char* arg = argv[i];
         if (is_one_of(arg, "--fullscreen", "-f")) {
             fullscreen = 1;
+        } else if (strcmp(arg, "--scale") == 0 && i + 1 < argc && parse_scale(argv[i + 1])) {
+            scale_option = parse_scale(argv[++i]);
         } else if (is_one_of(arg, "--disable-sound", "--nosound", "-q")) {
             sound_enabled = 0;
         } else if (is_one_of(arg, "--copying", "-c")) {
