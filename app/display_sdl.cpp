@@ -68,8 +68,7 @@ int open_display(int full, int* w, int* h)
             }
         }
     } else {
-        const int requested = scale_option ? scale_option : settings.scale;
-        scale = window_scale(requested, display.desktop_w, display.desktop_h);
+        scale = window_scale(scale_option, settings.scale, display.desktop_w, display.desktop_h);
         *w = SCREEN_WIDTH * scale;
         *h = SCREEN_HEIGHT * scale;
     }

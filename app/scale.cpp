@@ -10,9 +10,10 @@ int parse_scale(const char* text)
     return text[0] - '0';
 }
 
-int window_scale(int requested, int desktop_w, int desktop_h)
+int window_scale(int option, int setting, int desktop_w, int desktop_h)
 {
-    if (requested >= 1 && requested <= SCALE_MAX) return requested;
+    if (option >= 1 && option <= SCALE_MAX) return option;
+    if (setting >= 1 && setting <= SCALE_MAX) return setting;
     int scale = 1;
     // 90 %, in integers: 10 x picture <= 9 x desktop.
     for (int s = 2; s <= SCALE_MAX; ++s)

@@ -11,11 +11,11 @@ const int SCALE_AUTO = 0;
 // "1" to "8" give that scale; anything else 0 (not a scale).
 int parse_scale(const char* text);
 
-// The window's scale. A requested scale of 1 to 8 stands; anything else is
-// automatic: the largest scale whose window fits within 90 % of the
-// desktop's width and height, and 1 where none larger fits or the desktop
-// size is unknown (0 or less).
-int window_scale(int requested, int desktop_w, int desktop_h);
+// The window's scale: the command line's (1 to 8) if given, else the
+// settings' if it is 1 to 8; anything else is automatic: the largest scale
+// whose window fits within 90 % of the desktop's width and height, and 1
+// where none larger fits or the desktop size is unknown (0 or less).
+int window_scale(int option, int setting, int desktop_w, int desktop_h);
 
 // The largest scale whose picture fits the whole screen, or 0 when even
 // the picture at its own size does not (or the size is unknown).
