@@ -12,12 +12,11 @@ static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 
 static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
 
-// Focus or visibility lost and still lost now: a loss undone before the
-// game looks (a mode switch passing through) is no reason to pause.
-static bool still_away(const SDL_ActiveEvent& a)
+// The keyboard focus gone or the window iconified; the mouse merely
+// leaving the window is no reason to pause.
+static bool looked_away(const SDL_ActiveEvent& a)
 {
-    const Uint8 away = a.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE);
-    return !a.gain && away && (SDL_GetAppState() & away) != away;
+    return !a.gain && (a.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE));
 }
 
 static int sdl_poll_event(InputEvent* out)
@@ -31,7 +30,7 @@ static int sdl_poll_event(InputEvent* out)
     *out = InputEvent{INPUT_OTHER, 0, 0, 0, 0};
     switch (e.type) {
     case SDL_ACTIVEEVENT:
-        if (still_away(e.active)) out->type = INPUT_FOCUS_LOST;
+        if (looked_away(e.active)) out->type = INPUT_FOCUS_LOST;
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:

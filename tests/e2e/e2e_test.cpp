@@ -141,6 +141,17 @@ protected:
         xdo("windowfocus " + window);
     }
 
+    // The game's visible window, found afresh after a switch of mode.
+    void find_window()
+    {
+        window.clear();
+        for (int i = 0; i < 40 && window.empty(); ++i) {
+            std::string found = xdo("search --onlyvisible --name '^Ploxitaner$'");
+            if (!found.empty()) window = found.substr(0, found.find('\n'));
+            else std::this_thread::sleep_for(50ms);
+        }
+    }
+
     std::string log()
     {
         std::ifstream f(tmp + "/game.log");
@@ -410,11 +421,14 @@ void expect_title_shown(const Shot& s, int x0, int y0, int scale)
     EXPECT_EQ(lit_outside(s, x0, y0, 800 * scale, 480 * scale), 0.0) << "not black around the picture";
 }
 
-// A play picture: status panel, the ship at its start, land.
-void expect_play_shown(const Shot& play)
+// A play picture: status panel, land, and early in a game the ship at its
+// start (later it may have been lost and placed afresh).
+void expect_play_shown(const Shot& play, bool ship_at_start = true)
 {
     EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
-    EXPECT_GT(play.coverage(128, 240, 192, 272), 0.1) << "no ship at its start position";
+    if (ship_at_start) {
+        EXPECT_GT(play.coverage(128, 240, 192, 272), 0.1) << "no ship at its start position";
+    }
     EXPECT_GT(play.coverage(0, 448, 800, 480), 0.5) << "no land";
 }
 
@@ -444,12 +458,7 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     expect_title_shown(shot("root"), 160, 60, 2);
 
     key("F11", 1000ms);
-    window.clear();
-    for (int i = 0; i < 40 && window.empty(); ++i) {
-        std::string found = xdo("search --onlyvisible --name '^Ploxitaner$'");
-        if (!found.empty()) window = found.substr(0, found.find('\n'));
-        else std::this_thread::sleep_for(50ms);
-    }
+    find_window();
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
     expect_title_shown(shot(), 0, 0, 2);
@@ -477,7 +486,18 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     Shot play = picture_in(s, 240, 160, 1, &mixed);
     expect_play_shown(play);
     EXPECT_EQ(lit_outside(s, 240, 160, 800, 480), 0.0) << "not black around the picture";
-    key("Escape", 500ms);
+
+    // F11 in play: a window, and the game goes on unpaused, so Escape ends
+    // it (a pause would take the Escape) and the title comes back.
+    key("F11", 1000ms);
+    find_window();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(window_size(), (std::pair<int, int>{800, 480}));
+    Shot windowed = shot();
+    ASSERT_TRUE(windowed.ok());
+    expect_play_shown(windowed, false);
+    key("Escape", 5000ms);
+    expect_title_shown(shot(), 0, 0, 1);
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }
@@ -523,7 +543,7 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
     key("Escape", 1000ms);
     Shot resumed = shot();
     ASSERT_TRUE(resumed.ok());
-    expect_play_shown(resumed);
+    expect_play_shown(resumed, false);
     EXPECT_EQ(waitpid(game, nullptr, WNOHANG), 0) << "the game ended";
 
     key("Escape", 800ms);

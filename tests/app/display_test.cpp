@@ -1,5 +1,6 @@
 // The picture on the display: which whole-number scale a window or a full
-// screen gets, and the enlarged copy, block for block.
+// screen gets, the enlarged copy block for block, the pointer, and the
+// events the display handles or reports itself.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "app/flags.h"
 #include "app/media.h"
+#include "app/platform.h"
 #include "app/platform_sdl.h"
 #include "app/scale.h"
 #include "app/settings.h"
@@ -175,6 +177,108 @@ TEST(ScaledDisplayDeathTest, WindowShowsThePictureBlockForBlock)
         SCOPED_TRACE(scale);
         EXPECT_EXIT(_exit(check_window_at(scale)), ::testing::ExitedWithCode(0), "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer: shown in a window on the other screens, hidden while a game
+// is played and in full screen. Returns 0, or the check that failed.
+int check_pointer()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 3;
+    note_desktop_size();
+    scale_option = 1;
+    int w, h;
+    fullscreen = 0;
+    if (!open_display(0, &w, &h)) return 4;
+    if (SDL_ShowCursor(SDL_QUERY) != SDL_ENABLE) return 5;
+    set_in_game(1);
+    if (SDL_ShowCursor(SDL_QUERY) != SDL_DISABLE) return 6;
+    set_in_game(0);
+    if (SDL_ShowCursor(SDL_QUERY) != SDL_ENABLE) return 7;
+    fullscreen = 1;
+    if (!open_display(1, &w, &h)) return 8;
+    return SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE ? 0 : 9;
+}
+
+TEST(PointerDeathTest, HiddenInPlayAndInFullScreen)
+{
+    EXPECT_EXIT(_exit(check_pointer()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+SDL_Event active_event(int gain, int state)
+{
+    SDL_Event e;
+    e.type = SDL_ACTIVEEVENT;
+    e.active.gain = static_cast<Uint8>(gain);
+    e.active.state = static_cast<Uint8>(state);
+    return e;
+}
+
+SDL_Event key_event(int type, SDLKey sym)
+{
+    SDL_Event e = {};
+    e.type = static_cast<Uint8>(type);
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+// The real event reader: which focus changes reach the game as a lost
+// focus, and F11, which switches the display and is never reported.
+// Returns 0, or the check that failed.
+int check_display_events()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 3;
+    note_desktop_size();
+    scale_option = 1;
+    fullscreen = 0;
+    int w, h;
+    if (!open_display(0, &w, &h)) return 4;
+    InputEvent got;
+    while (SDL_PLATFORM.poll_event(&got)) {}
+
+    struct Case { SDL_Event e; int type; };
+    const Case cases[] = {
+        {active_event(0, SDL_APPINPUTFOCUS), INPUT_FOCUS_LOST},
+        {active_event(0, SDL_APPACTIVE), INPUT_FOCUS_LOST},
+        {active_event(0, SDL_APPACTIVE | SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS), INPUT_FOCUS_LOST},
+        {active_event(0, SDL_APPMOUSEFOCUS), INPUT_OTHER},
+        {active_event(1, SDL_APPINPUTFOCUS), INPUT_OTHER},
+        {active_event(1, SDL_APPACTIVE), INPUT_OTHER},
+    };
+    int n = 10;
+    for (Case c : cases) {
+        ++n;
+        if (SDL_PushEvent(&c.e) != 0) return 5;
+        if (!SDL_PLATFORM.poll_event(&got) || got.type != c.type) return n;
+    }
+
+    // F11 down and up switch once and are swallowed: the next event read is
+    // the key after them.
+    SDL_Event f11_down = key_event(SDL_KEYDOWN, SDLK_F11), f11_up = key_event(SDL_KEYUP, SDLK_F11);
+    SDL_Event p = key_event(SDL_KEYDOWN, SDLK_p);
+    SDL_PushEvent(&f11_down);
+    SDL_PushEvent(&f11_up);
+    SDL_PushEvent(&p);
+    if (!SDL_PLATFORM.poll_event(&got) || got.type != INPUT_KEY_DOWN || got.key != KEY_P) return 30;
+    if (fullscreen != 1 || !(display.surface->flags & SDL_FULLSCREEN)) return 31;
+    if (SDL_PLATFORM.poll_event(&got)) return 32;
+    SDL_PushEvent(&f11_down);
+    if (SDL_PLATFORM.poll_event(&got)) return 33;
+    return fullscreen == 0 && !(display.surface->flags & SDL_FULLSCREEN) ? 0 : 34;
+}
+
+TEST(DisplayEventsDeathTest, FocusLossReportedAndF11Swallowed)
+{
+    EXPECT_EXIT(_exit(check_display_events()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
