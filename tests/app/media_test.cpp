@@ -362,7 +362,11 @@ TEST(MediaSetupDeathTest, DisplayModeFollowsTheDesktop)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.geometry) + (c.full ? " full screen" : " window"));
         XServer x;
-        if (!x.start(c.geometry)) GTEST_SKIP() << "no Xvfb to open a display on";
+        if (!x.start(c.geometry)) {
+            // By hand a missing Xvfb skips; in CI it fails.
+            if (getenv("CI")) FAIL() << "no Xvfb to open a display on";
+            GTEST_SKIP() << "no Xvfb to open a display on";
+        }
         std::string dir = make_temp_dir();
         link_data_tree(dir, {}, false);
         const std::string expected =

@@ -21,6 +21,13 @@
 #include <thread>
 #include <vector>
 
+// A missing tool skips a test run by hand, but fails one run in CI.
+#define MISSING_TOOL(why)                  \
+    do {                                   \
+        if (getenv("CI")) FAIL() << (why); \
+        GTEST_SKIP() << (why);             \
+    } while (0)
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,7 +102,7 @@ protected:
     void SetUp() override
     {
         if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("import"))
-            GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed (./build.sh installs them)";
+            MISSING_TOOL("Xvfb, xdotool and ImageMagick are needed (./build.sh installs them)");
         char tmpl[] = "/tmp/plox-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         tmp = tmpl;
@@ -507,7 +514,7 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
 // the pause (in play it would end the game), and the game goes on.
 TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
 {
-    if (!have_tool("xmessage")) GTEST_SKIP() << "xmessage (x11-utils) is needed";
+    if (!have_tool("xmessage")) MISSING_TOOL("xmessage (x11-utils) is needed");
     start_game({"--nosound"});
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
