@@ -17,10 +17,11 @@ PLAY_PACKAGES=(build-essential cmake pkg-config
                libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev)
 # What the tests need on top: GoogleTest; Xvfb, xdotool and ImageMagick's
 # import for the end-to-end tests; the desktop entry and manual page
-# checkers for the install test.
+# checkers for the install test; xmessage (x11-utils), a second window to
+# take the focus; SDL 2, under the sdl12-compat run of the suite.
 TEST_PACKAGES=(googletest libgtest-dev
-               xvfb xdotool imagemagick
-               desktop-file-utils mandoc)
+               xvfb xdotool imagemagick x11-utils
+               desktop-file-utils mandoc libsdl2-2.0-0)
 
 install_missing() {
     local missing=()
@@ -62,6 +63,34 @@ run_tests() {
         ctest --output-on-failure -j"$(jobs)" --timeout "$2")
 }
 
+# Runs a built tree's tests again against sdl12-compat, the SDL 1.2 interface
+# over SDL 2 that newer distributions ship as their only SDL 1.2. Debian's
+# package is fetched and unpacked inside the tree, never installed, so both
+# libraries are tested on one machine; a repeat run reuses the unpacked copy.
+test_against_sdl12_compat() {
+    local dir=$1 root lib
+    root="$(cd "$dir" && pwd)/sdl12-compat"
+    lib=$(echo "$root"/usr/lib/*/sdl12-compat)
+    if [ ! -e "$lib/libSDL-1.2.so.0" ]; then
+        mkdir -p "$root"
+        rm -f "$root"/libsdl1.2-compat_*.deb
+        if ! (cd "$root" && apt-get download libsdl1.2-compat >/dev/null 2>&1); then
+            local sudo=()
+            [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+            "${sudo[@]}" apt-get update
+            (cd "$root" && apt-get download libsdl1.2-compat)
+        fi
+        dpkg -x "$root"/libsdl1.2-compat_*.deb "$root"
+        lib=$(echo "$root"/usr/lib/*/sdl12-compat)
+    fi
+    if ! LD_LIBRARY_PATH="$lib" ldd "$dir/ploxitaner" | grep -q "$lib/libSDL-1.2"; then
+        echo "sdl12-compat from $lib is not what the game loads" >&2
+        return 1
+    fi
+    echo "Testing again against sdl12-compat ($lib)"
+    (cd "$dir" && LD_LIBRARY_PATH="$lib" ctest --output-on-failure -j"$(jobs)" --timeout 600)
+}
+
 case "${1:-play}" in
     play)
         install_missing "${PLAY_PACKAGES[@]}"
@@ -76,6 +105,7 @@ case "${1:-play}" in
         install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build_test
         run_tests build-test 600
+        test_against_sdl12_compat build-test
         build_sanitize
         run_tests build-sanitize 900
         ;;

@@ -10,6 +10,7 @@
 int main(int argc, char** argv)
 {
     fullscreen = 0;
+    scale_option = 0;
     sound_enabled = 1;
     set_default_settings();
     load_settings();

@@ -37,7 +37,8 @@ enum InputType {
     INPUT_JOY_BUTTON_DOWN,
     INPUT_JOY_BUTTON_UP,
     INPUT_QUIT,    // window close request
-    INPUT_OTHER    // anything else the media library reports
+    INPUT_OTHER,   // anything else the media library reports
+    INPUT_FOCUS_LOST  // the window lost the keyboard focus or was iconified
 };
 
 // One input event, reduced from the media library's event record.
@@ -55,6 +56,9 @@ struct PlatformApi {
     int (*poll_event)(InputEvent* out);           // 1 and fills *out, or 0 when the queue is empty
     void (*flip)();                               // whole screen to the display
     void (*update_rect)(int x, int y, int w, int h); // part of the screen to the display
+    // A game starts (1) or ends (0); the display hides the pointer during
+    // play. Optional: doubles that have no pointer leave it null.
+    void (*set_in_game)(int playing);
 };
 
 // Sounds and tracks are catalogue indexes (app/catalogue.h).

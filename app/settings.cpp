@@ -14,7 +14,7 @@
 
 #include "game/game.h"
 
-Settings settings = {5, 5, 0, 1, 0, 1, -1, -1, 0, DEFAULT_HIGH_SCORE};
+Settings settings = {5, 5, 0, 1, 0, 1, -1, -1, 0, 0, DEFAULT_HIGH_SCORE};
 
 void set_default_settings()
 {
@@ -25,6 +25,7 @@ void set_default_settings()
     settings.joy_x_axis = 0;
     settings.joy_y_axis = 1;
     settings.hat_no_x = 0;
+    settings.scale = 0;
     settings.high_score = DEFAULT_HIGH_SCORE;
     players[0].score = -1;
     players[1].score = -1;
@@ -68,6 +69,7 @@ const KeyField* search_order()
         {"CONFIG_JOY_THRUST", &settings.joy_thrust},
         {"CONFIG_JOY_REVERSE", &settings.joy_reverse},
         {"CONFIG_HAT_NO_X", &settings.hat_no_x},
+        {"CONFIG_SCALE", &settings.scale},
         {"SCORE_HIGH", &settings.high_score},
         {"SCORE_LAST_1", &players[0].score},
         {"SCORE_LAST_2", &players[1].score},
@@ -159,6 +161,9 @@ bool write_lines(FILE* f)
         {"LEVEL_LAST_1 = %d\n", players[0].level},
         {"LEVEL_LAST_2 = %d\n", players[1].level},
         {"SCORE_HIGH = %d\n", settings.high_score},
+        // Keys added after the original sixteen lines go after them, so
+        // every written line keeps its place.
+        {"CONFIG_SCALE = %d\n", settings.scale},
     };
     if (fputs("# Ploxitaner Options File\n\n", f) < 0) return false;
     for (const auto& l : lines)

@@ -14,6 +14,7 @@ struct Settings {
     int32_t joy_thrust;     // CONFIG_JOY_THRUST, -1 none
     int32_t joy_reverse;    // CONFIG_JOY_REVERSE, -1 none
     int32_t hat_no_x;       // CONFIG_HAT_NO_X
+    int32_t scale;          // CONFIG_SCALE: window scale 1..8, anything else automatic
     int32_t high_score;     // SCORE_HIGH
 };
 

@@ -15,6 +15,7 @@
 #include "app/platform.h"
 #include "app/random.h"
 #include "app/settings.h"
+#include "bench/present_bench.h"
 #include "game/game.h"
 #include "render/render.h"
 #include "screens/screens.h"
@@ -206,6 +207,7 @@ int main(int argc, char** argv)
     }
     report("game: boss fight", total / frames, floor_ms);
 
+    bench_present(frames);
     SDL_Quit();
     return 0;
 }

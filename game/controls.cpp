@@ -53,6 +53,18 @@ static void steer_right()
     current_player_state().facing = 1;
 }
 
+static void pause_game()
+{
+    ControlState& c = session.controls;
+    run_pause_screen();
+    // Releases during the pause went to the pause screen, so held moves
+    // would stick; thrust is deliberately kept.
+    c.up = 0;
+    c.down = 0;
+    c.left = 0;
+    c.right = 0;
+}
+
 static void key_pressed(int key)
 {
     ControlState& c = session.controls;
@@ -75,15 +87,7 @@ static void key_pressed(int key)
         if (!blocked) detonate_smart_bomb();
         break;
     case KEY_P:
-    case KEY_TAB:
-        run_pause_screen();
-        // Releases during the pause went to the pause screen, so held moves
-        // would stick; thrust is deliberately kept.
-        c.up = 0;
-        c.down = 0;
-        c.left = 0;
-        c.right = 0;
-        break;
+    case KEY_TAB: pause_game(); break;
     default: break;
     }
 }
@@ -153,6 +157,8 @@ void handle_game_event(const InputEvent& event)
     case INPUT_KEY_DOWN: key_pressed(event.key); return;
     case INPUT_KEY_UP: key_released(event.key); return;
     case INPUT_QUIT: session.quit_requested = 1; return;
+    // A player who looks away finds the game paused, as if P were pressed.
+    case INPUT_FOCUS_LOST: pause_game(); return;
     case INPUT_JOY_AXIS:
     case INPUT_JOY_HAT:
     case INPUT_JOY_BUTTON_DOWN:

@@ -34,7 +34,8 @@ const char DEFAULT_FILE[] =
     "SCORE_LAST_2 = -1\n"
     "LEVEL_LAST_1 = -1\n"
     "LEVEL_LAST_2 = -1\n"
-    "SCORE_HIGH = 12000\n";
+    "SCORE_HIGH = 12000\n"
+    "CONFIG_SCALE = 0\n";
 
 // Every stored value, so a case shows what else a line touched.
 struct Stored {
@@ -48,11 +49,11 @@ std::string describe(const Stored& v)
 {
     char buf[512];
     snprintf(buf, sizeof buf,
-             "fx=%d music=%d fire=%d bomb=%d x=%d y=%d thrust=%d reverse=%d hat=%d high=%d "
+             "fx=%d music=%d fire=%d bomb=%d x=%d y=%d thrust=%d reverse=%d hat=%d scale=%d high=%d "
              "s1=%d s2=%d l1=%d l2=%d",
              v.s.effects_volume, v.s.music_volume, v.s.joy_fire, v.s.joy_bomb, v.s.joy_x_axis, v.s.joy_y_axis,
-             v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.high_score, v.score1, v.score2, v.level1,
-             v.level2);
+             v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.scale, v.s.high_score, v.score1, v.score2,
+             v.level1, v.level2);
     return buf;
 }
 
@@ -111,6 +112,10 @@ TEST_F(SettingsFile, ParseRules)
         {"key after the equals sign", "= 4 CONFIG_JOY_Y\n", [](Stored& e) { e.s.joy_y_axis = 4; }},
         {"number after the first equals sign only", "CONFIG_JOY_BOMB = = 4\n", [](Stored&) {}},
         {"a hash is no comment", "# CONFIG_HAT_NO_X = 1\n", [](Stored& e) { e.s.hat_no_x = 1; }},
+        {"window scale", "CONFIG_SCALE = 3\n", [](Stored& e) { e.s.scale = 3; }},
+        // Files written before the scale existed: automatic.
+        {"a file without the scale", "# Ploxitaner Options File\n\nCONFIG_HAT_NO_X = 1\nSCORE_HIGH = 500\n",
+         [](Stored& e) { e.s.hat_no_x = 1; e.s.high_score = 500; }},
         {"plus sign", "SCORE_LAST_1 = +42\n", [](Stored& e) { e.score1 = 42; }},
         {"negative", "LEVEL_LAST_2 = -7\n", [](Stored& e) { e.level2 = -7; }},
         {"last line without newline", "SCORE_LAST_2 = 300", [](Stored& e) { e.score2 = 300; }},
@@ -150,7 +155,7 @@ TEST_F(SettingsFile, ParseRules)
     }
 }
 
-TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLines)
+TEST_F(SettingsFile, DefaultsRoundTripAsSeventeenLines)
 {
     defaults();
     save_settings();
@@ -167,7 +172,7 @@ TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLines)
 
 TEST_F(SettingsFile, EveryValueRoundTrips)
 {
-    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 2147483647};
+    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 4, 2147483647};
     players[0].score = 123450;
     players[1].score = 0;
     players[0].level = 20;

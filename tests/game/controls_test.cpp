@@ -106,6 +106,15 @@ TEST_F(ControlsTest, PauseClearsMoveFlagsButKeepsThrust)
         EXPECT_EQ((Flags{0, 0, 0, 0, 1, 0}), flags_now());
     }
 
+    // Losing the focus pauses as P does, with the pause sound; another loss
+    // during the pause changes nothing, and only a key ends it.
+    reset_game_state();
+    fake_audio.clear();
+    feed({key_down(KEY_LEFT), key_down(KEY_UP), key_down(KEY_1)});
+    feed({focus_lost(), focus_lost(), key_up(KEY_1), key_down('x')});
+    EXPECT_EQ((Flags{0, 0, 0, 0, 1, 0}), flags_now());
+    EXPECT_EQ(fake_audio.plays(), (std::vector<std::pair<int, int>>{{SND_PAUSE, 0}}));
+
     // Pausing is not refused to a ship that is being lost or winning.
     for (int field = 0; field < 2; ++field) {
         SCOPED_TRACE(field == 0 ? "dying" : "winning");

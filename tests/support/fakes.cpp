@@ -91,8 +91,10 @@ static int fake_poll_event(InputEvent* out)
 }
 static void fake_flip() { ++fake_platform.flips; }
 static void fake_update_rect(int, int, int, int) { ++fake_platform.updates; }
+static void fake_set_in_game(int playing) { fake_platform.in_game.push_back(playing); }
 
-const PlatformApi FAKE_PLATFORM = {fake_ticks, fake_delay, fake_poll_event, fake_flip, fake_update_rect};
+const PlatformApi FAKE_PLATFORM = {fake_ticks, fake_delay, fake_poll_event, fake_flip, fake_update_rect,
+                                   fake_set_in_game};
 
 void install_fakes()
 {
@@ -109,6 +111,7 @@ InputEvent joy_hat(int joystick, int hat, int value) { return {INPUT_JOY_HAT, 0,
 InputEvent joy_button_down(int joystick, int button) { return {INPUT_JOY_BUTTON_DOWN, 0, joystick, button, 0}; }
 InputEvent joy_button_up(int joystick, int button) { return {INPUT_JOY_BUTTON_UP, 0, joystick, button, 0}; }
 InputEvent quit_event() { return {INPUT_QUIT, 0, 0, 0, 0}; }
+InputEvent focus_lost() { return {INPUT_FOCUS_LOST, 0, 0, 0, 0}; }
 void push_event(const InputEvent& e) { fake_platform.queue.push_back(e); }
 
 void open_test_screen()
