@@ -18,7 +18,8 @@
 
 namespace {
 
-const char DEFAULT_FILE[] =
+// The sixteen lines every version writes, then the key bindings.
+const std::string SIXTEEN_LINES =
     "# Ploxitaner Options File\n"
     "\n"
     "CONFIG_EFFECTS_VOLUME = 5\n"
@@ -36,23 +37,40 @@ const char DEFAULT_FILE[] =
     "LEVEL_LAST_2 = -1\n"
     "SCORE_HIGH = 12000\n";
 
+const std::string DEFAULT_FILE =
+    SIXTEEN_LINES +
+    "CONFIG_KEY_LEFT = 276\n"
+    "CONFIG_KEY_RIGHT = 275\n"
+    "CONFIG_KEY_UP = 273\n"
+    "CONFIG_KEY_DOWN = 274\n"
+    "CONFIG_KEY_FIRE = 32\n"
+    "CONFIG_KEY_BOMB = 308\n"
+    "CONFIG_KEY_THRUST = 49\n"
+    "CONFIG_KEY_REVERSE = 50\n"
+    "CONFIG_KEY_PAUSE = 112\n";
+
 // Every stored value, so a case shows what else a line touched.
 struct Stored {
     Settings s;
     int32_t score1, score2, level1, level2;
+    KeyBindings k;
 };
 
-Stored stored_now() { return {settings, players[0].score, players[1].score, players[0].level, players[1].level}; }
+Stored stored_now()
+{
+    return {settings, players[0].score, players[1].score, players[0].level, players[1].level, key_bindings};
+}
 
 std::string describe(const Stored& v)
 {
     char buf[512];
     snprintf(buf, sizeof buf,
              "fx=%d music=%d fire=%d bomb=%d x=%d y=%d thrust=%d reverse=%d hat=%d high=%d "
-             "s1=%d s2=%d l1=%d l2=%d",
+             "s1=%d s2=%d l1=%d l2=%d keys=%d,%d,%d,%d,%d,%d,%d,%d,%d",
              v.s.effects_volume, v.s.music_volume, v.s.joy_fire, v.s.joy_bomb, v.s.joy_x_axis, v.s.joy_y_axis,
              v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.high_score, v.score1, v.score2, v.level1,
-             v.level2);
+             v.level2, v.k.left, v.k.right, v.k.up, v.k.down, v.k.fire, v.k.bomb, v.k.thrust, v.k.reverse,
+             v.k.pause);
     return buf;
 }
 
@@ -126,6 +144,9 @@ TEST_F(SettingsFile, ParseRules)
         {"later line wins", "CONFIG_JOY_BOMB = 2\nCONFIG_JOY_BOMB = 3\n", [](Stored& e) { e.s.joy_bomb = 3; }},
         {"empty file", "", [](Stored&) {}},
         {"header only", "# Ploxitaner Options File\n\n", [](Stored&) {}},
+        {"a file from before the key bindings", SIXTEEN_LINES, [](Stored&) {}},
+        {"key bindings", "CONFIG_KEY_THRUST = 38\nCONFIG_KEY_REVERSE = 233\nCONFIG_KEY_PAUSE = -1\n",
+         [](Stored& e) { e.k.thrust = 38; e.k.reverse = 233; e.k.pause = -1; }},
         // A 200-character line is read as 127 characters and then 73, and
         // each piece is a line of its own.
         {"long line in two pieces", "CONFIG_JOY_FIRE = 3" + pad127 + "CONFIG_JOY_BOMB = 8" + std::string(73 - 19, 'y') + "\n",
@@ -150,7 +171,7 @@ TEST_F(SettingsFile, ParseRules)
     }
 }
 
-TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLines)
+TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLinesAndTheKeys)
 {
     defaults();
     save_settings();
@@ -172,6 +193,7 @@ TEST_F(SettingsFile, EveryValueRoundTrips)
     players[1].score = 0;
     players[0].level = 20;
     players[1].level = 1;
+    key_bindings = {97, 100, 119, 115, 32, 98, 38, 233, -1};
     Stored written = stored_now();
     save_settings();
     set_default_settings();
