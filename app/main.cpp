@@ -1,7 +1,8 @@
-// Entry point: defaults, the settings file, the command line, media, the
-// mode loop, and the settings file again on the way out.
+// Entry point: defaults, the settings file, the command line, the high-score
+// table, media, the mode loop, and the settings file again on the way out.
 #include "app/cmdline.h"
 #include "app/flags.h"
+#include "app/highscores.h"
 #include "app/media.h"
 #include "app/mode_loop.h"
 #include "app/settings.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     load_settings();
     int status = scan_options(argc, argv);
     if (status >= 0) return status;
+    load_highscores();
     setup_media();
     run_mode_loop(GAME_SCREENS);
     save_settings();
