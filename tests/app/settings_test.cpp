@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "app/highscores.h"
 #include "app/settings.h"
 #include "app_support.h"
 #include "game/game.h"
@@ -258,10 +259,10 @@ TEST_F(SettingsFile, LongHomePathIsUsedWhole)
 
 const uid_t NOBODY = 65534;
 
-// Runs save_settings in a child process, optionally with a file size limit
+// Runs a save in a child process, optionally with a file size limit
 // so that the write itself fails, or as an ordinary user so that file modes
 // bind; returns what the child printed.
-std::string save_in_child(const std::string& err_path, rlim_t size_limit, bool as_user)
+std::string save_in_child(const std::string& err_path, rlim_t size_limit, bool as_user, void (*save)())
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -272,7 +273,7 @@ std::string save_in_child(const std::string& err_path, rlim_t size_limit, bool a
             rlimit lim = {size_limit, size_limit};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
-        save_settings();
+        save();
         fflush(stderr);
         _exit(0);
     }
@@ -282,32 +283,51 @@ std::string save_in_child(const std::string& err_path, rlim_t size_limit, bool a
     return read_file(err_path);
 }
 
+void save_scores() { save_highscores(); }
+
+// The settings file and the high-score table share one save; each of these
+// failures leaves either file as it was.
 TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
 {
+    struct Saver {
+        const char* name;     // in the home directory
+        const char* message;  // before the quoted path
+        void (*save)();
+    };
+    const Saver savers[] = {
+        {"/.ploxitanerrc", "Could not write to config & score file '", save_settings},
+        {"/.ploxitaner-scores", "Could not write to high-score file '", save_scores},
+    };
+    // Longer than the size limit below, as the settings are.
+    highscores.count = 0;
+    for (int i = 0; i < HIGHSCORE_COUNT; ++i) insert_highscore(highscores, "ABC", 1000000 + i, 20);
+
     const std::string old_text = "# Ploxitaner Options File\n\nSCORE_HIGH = 31337\n";
     const std::string err_path = make_temp_dir();
     struct FailCase {
         const char* name;
-        std::function<std::string(const std::string& home)> prepare;  // returns the file that must survive
+        // Given the home directory and the file's name in it, returns the
+        // file that must survive.
+        std::function<std::string(const std::string&, const std::string&)> prepare;
         rlim_t size_limit;
         bool as_user;
     };
     const FailCase cases[] = {
         {"the write runs out of space",
-         [&](const std::string& h) {
-             write_file(h + "/.ploxitanerrc", old_text);
-             return h + "/.ploxitanerrc";
+         [&](const std::string& h, const std::string& leaf) {
+             write_file(h + leaf, old_text);
+             return h + leaf;
          },
-         200, false},
-        {"the settings path is a directory",
-         [](const std::string& h) {
-             mkdir((h + "/.ploxitanerrc").c_str(), 0700);
-             write_file(h + "/.ploxitanerrc/inside", "kept");
-             return h + "/.ploxitanerrc/inside";
+         100, false},
+        {"the path is a directory",
+         [](const std::string& h, const std::string& leaf) {
+             mkdir((h + leaf).c_str(), 0700);
+             write_file(h + leaf + "/inside", "kept");
+             return h + leaf + "/inside";
          },
          0, false},
         {"home is below a regular file",
-         [&](const std::string& h) {
+         [&](const std::string& h, const std::string&) {
              write_file(h + "/plain", old_text);
              setenv("HOME", (h + "/plain/home").c_str(), 1);
              return h + "/plain";
@@ -316,8 +336,8 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
         // Its owner may replace the directory entry, but a file he made
         // read-only could not be opened for writing, and stays as it is.
         {"the file is read-only",
-         [&](const std::string& h) {
-             std::string rc = h + "/.ploxitanerrc";
+         [&](const std::string& h, const std::string& leaf) {
+             std::string rc = h + leaf;
              write_file(rc, old_text);
              chmod(rc.c_str(), 0444);
              if (geteuid() == 0) {
@@ -328,23 +348,24 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
          },
          0, true},
     };
-    for (const FailCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string h = make_temp_dir();
-        setenv("HOME", h.c_str(), 1);
-        std::string keep = c.prepare(h);
-        std::string before = read_file(keep);
-        char* path = settings_path();
-        std::string expected_err = std::string("Could not write to config & score file '") + path + "'!\n";
-        free(path);
+    for (const Saver& saver : savers) {
+        for (const FailCase& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
+            std::string h = make_temp_dir();
+            setenv("HOME", h.c_str(), 1);
+            std::string keep = c.prepare(h, saver.name);
+            std::string before = read_file(keep);
+            std::string expected_err = saver.message + std::string(getenv("HOME")) + saver.name + "'!\n";
 
-        EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit, c.as_user), expected_err);
-        EXPECT_EQ(read_file(keep), before);
-        // No temporary file is left beside it.
-        for (const std::string& name : list_dir(h)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
-        remove_tree(h);
+            EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit, c.as_user, saver.save), expected_err);
+            EXPECT_EQ(read_file(keep), before);
+            // No temporary file is left beside it.
+            for (const std::string& left : list_dir(h)) EXPECT_EQ(left.find(".tmp-"), std::string::npos) << left;
+            remove_tree(h);
+        }
     }
     remove_tree(err_path);
+    highscores.count = 0;
 }
 
 TEST_F(SettingsFile, ReplacementKeepsModeAndLink)
