@@ -155,9 +155,14 @@ void initials_draw(const InitialsScreen& s)
         draw_text(48 + 2 * i, 24, i == s.cursor ? "=" : " ");
     }
 
-    draw_centred(28, "UP DOWN     change the letter");
-    draw_centred(29, "LEFT RIGHT  move             ");
-    draw_centred(30, "FIRE RETURN done             ");
+    // Key help in the options screen's manner, one block left-aligned.
+    static const char* const help[] = {
+        "up down       change the letter",
+        "left right    move to a letter",
+        "fire return   done",
+        "ESC           keep as shown",
+    };
+    for (int i = 0; i < 4; ++i) draw_text(34, 28 + i, help[i]);
 }
 
 int run_initials_screen(int player, int32_t score, int32_t level, char out[INITIALS_LENGTH + 1])
