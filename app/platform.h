@@ -14,6 +14,7 @@ enum KeyCode {
     KEY_SPACE = 32,
     KEY_1 = 49,
     KEY_2 = 50,
+    KEY_H = 104,
     KEY_P = 112,
     KEY_KP_ENTER = 271,
     KEY_UP = 273,

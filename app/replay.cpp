@@ -278,7 +278,8 @@ void finish_recording()
     record_file = nullptr;
 }
 
-const ModeScreens RECORDING_SCREENS = {run_title_screen, record_game, run_options_screen};
+const ModeScreens RECORDING_SCREENS = {run_title_screen, record_game, run_options_screen, run_high_score_entry,
+                                       show_high_scores};
 
 // --- playback ---------------------------------------------------------------------
 
@@ -400,6 +401,7 @@ void headless_update_rect(int, int, int, int) {}
 // Everything of the player's that a replayed game reads or changes.
 struct PlayerSide {
     Settings settings;
+    KeyBindings keys;
     int32_t score[2];
     int32_t level[2];
     int sound_enabled;
@@ -414,6 +416,7 @@ PlayerSide keep_player_side()
 {
     PlayerSide s;
     s.settings = settings;
+    s.keys = key_bindings;
     for (int p = 0; p < 2; ++p) {
         s.score[p] = players[p].score;
         s.level[p] = players[p].level;
@@ -430,6 +433,7 @@ PlayerSide keep_player_side()
 void restore_player_side(const PlayerSide& s)
 {
     settings = s.settings;
+    key_bindings = s.keys;
     for (int p = 0; p < 2; ++p) {
         players[p].score = s.score[p];
         players[p].level = s.level[p];

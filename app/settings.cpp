@@ -1,5 +1,6 @@
-// The settings and score file: sixteen text lines in the home directory,
-// read once at start-up and written once at a normal end.
+// The settings and score file: sixteen text lines in the home directory and
+// the key bindings after them, read once at start-up and written once at a
+// normal end.
 #include "app/settings.h"
 
 #include <cerrno>
@@ -7,14 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "app/platform.h"
+#include "app/safe_save.h"
 #include "game/game.h"
 
 Settings settings = {5, 5, 0, 1, 0, 1, -1, -1, 0, 0, DEFAULT_HIGH_SCORE};
+
+const KeyBindings DEFAULT_KEY_BINDINGS = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_SPACE,
+                                          KEY_LALT, KEY_1, KEY_2, KEY_P};
+KeyBindings key_bindings = DEFAULT_KEY_BINDINGS;
 
 void set_default_settings()
 {
@@ -27,6 +30,7 @@ void set_default_settings()
     settings.hat_no_x = 0;
     settings.scale = 0;
     settings.high_score = DEFAULT_HIGH_SCORE;
+    key_bindings = DEFAULT_KEY_BINDINGS;
     players[0].score = -1;
     players[1].score = -1;
     players[0].level = -1;
@@ -75,6 +79,15 @@ const KeyField* search_order()
         {"SCORE_LAST_2", &players[1].score},
         {"LEVEL_LAST_1", &players[0].level},
         {"LEVEL_LAST_2", &players[1].level},
+        {"CONFIG_KEY_LEFT", &key_bindings.left},
+        {"CONFIG_KEY_RIGHT", &key_bindings.right},
+        {"CONFIG_KEY_UP", &key_bindings.up},
+        {"CONFIG_KEY_DOWN", &key_bindings.down},
+        {"CONFIG_KEY_FIRE", &key_bindings.fire},
+        {"CONFIG_KEY_BOMB", &key_bindings.bomb},
+        {"CONFIG_KEY_THRUST", &key_bindings.thrust},
+        {"CONFIG_KEY_REVERSE", &key_bindings.reverse},
+        {"CONFIG_KEY_PAUSE", &key_bindings.pause},
         {nullptr, nullptr},
     };
     return fields;
@@ -141,7 +154,8 @@ void load_settings()
 
 namespace {
 
-bool write_lines(FILE* f)
+// The whole file as text; false if it does not fit the buffer.
+bool format_lines(char* out, size_t size, size_t* len)
 {
     const struct {
         const char* format;
@@ -164,88 +178,48 @@ bool write_lines(FILE* f)
         // Keys added after the original sixteen lines go after them, so
         // every written line keeps its place.
         {"CONFIG_SCALE = %d\n", settings.scale},
+        {"CONFIG_KEY_LEFT = %d\n", key_bindings.left},
+        {"CONFIG_KEY_RIGHT = %d\n", key_bindings.right},
+        {"CONFIG_KEY_UP = %d\n", key_bindings.up},
+        {"CONFIG_KEY_DOWN = %d\n", key_bindings.down},
+        {"CONFIG_KEY_FIRE = %d\n", key_bindings.fire},
+        {"CONFIG_KEY_BOMB = %d\n", key_bindings.bomb},
+        {"CONFIG_KEY_THRUST = %d\n", key_bindings.thrust},
+        {"CONFIG_KEY_REVERSE = %d\n", key_bindings.reverse},
+        {"CONFIG_KEY_PAUSE = %d\n", key_bindings.pause},
     };
-    if (fputs("# Ploxitaner Options File\n\n", f) < 0) return false;
-    for (const auto& l : lines)
-        if (fprintf(f, l.format, static_cast<int>(l.value)) < 0) return false;
-    return true;
-}
-
-// Rewriting in place kept an existing file's mode, and a new file got the
-// mode fopen gives; the replacement file keeps to that.
-mode_t file_mode_for(const char* target)
-{
-    struct stat st;
-    if (stat(target, &st) == 0) return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// A settings file that is a symbolic link is replaced at the link's target,
-// as writing through the link did, rather than replacing the link itself.
-// A dangling link names the file to create.
-char* rename_target(const char* path)
-{
-    std::string current = path;
-    for (int depth = 0; depth < 16; ++depth) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
-        ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
-        link.resize(static_cast<size_t>(n));
-        if (link[0] == '/') {
-            current = link;
-        } else {
-            size_t slash = current.rfind('/');
-            current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
-        }
+    size_t used = 0;
+    int n = snprintf(out, size, "# Ploxitaner Options File\n\n");
+    if (n < 0 || static_cast<size_t>(n) >= size) return false;
+    used = static_cast<size_t>(n);
+    for (const auto& l : lines) {
+        n = snprintf(out + used, size - used, l.format, static_cast<int>(l.value));
+        if (n < 0 || static_cast<size_t>(n) >= size - used) return false;
+        used += static_cast<size_t>(n);
     }
-    return strdup(current.c_str());
+    *len = used;
+    return true;
 }
 
 } // namespace
 
-// Writes a temporary file beside the old one and renames it into place, so
-// a failed write (full disk, quota) never leaves a truncated file behind.
 void save_settings()
 {
     char* path = settings_path();
     if (!path) return;
-    char* target = rename_target(path);
-    static const char suffix[] = ".tmp-XXXXXX";
-    size_t size = target ? strlen(target) + sizeof suffix : 0;
-    char* temp = target ? static_cast<char*>(malloc(size)) : nullptr;
-    // Replacing the directory entry would get past a file its owner made
-    // read-only; such a file could not be opened for writing, so it stays.
-    bool may_replace = target && (access(target, W_OK) == 0 || errno == ENOENT);
-    bool ok = false;
-    if (temp && may_replace) {
-        snprintf(temp, size, "%s%s", target, suffix);
-        int fd = mkstemp(temp);
-        if (fd >= 0) {
-            fchmod(fd, file_mode_for(target));
-            FILE* f = fdopen(fd, "w");
-            if (!f) {
-                close(fd);
-            } else {
-                ok = write_lines(f);
-                ok = fflush(f) == 0 && ok;
-                ok = fsync(fileno(f)) == 0 && ok;
-                ok = fclose(f) == 0 && ok;
-                ok = ok && rename(temp, target) == 0;
-            }
-            if (!ok) unlink(temp);
-        }
-    }
+    char text[2048];
+    size_t len = 0;
+    bool ok = format_lines(text, sizeof text, &len) && save_file_atomically(path, text, len) == 0;
     if (!ok) fprintf(stderr, "Could not write to config & score file '%s'!\n", path);
-    free(temp);
-    free(target);
     free(path);
 }
 
 // A replay file carries the recorded game's settings in this very form, so
 // every key the settings file knows travels with it.
-bool write_settings_lines(FILE* f) { return write_lines(f); }
+bool write_settings_lines(FILE* f)
+{
+    char text[2048];
+    size_t len = 0;
+    return format_lines(text, sizeof text, &len) && fwrite(text, 1, len, f) == len;
+}
 void read_settings_line(const char* line) { read_line(line); }

@@ -20,6 +20,26 @@ struct Settings {
 
 extern Settings settings;
 
+// The keyboard controls of a game, as SDL 1.2 key numbers (CONFIG_KEY_LEFT
+// and on). Some actions have several keys (the six modifiers bomb, P and Tab
+// pause): while a binding holds its default, every key of that group works;
+// any other number is the action's only key. A number no key has (-1)
+// leaves the action without a key.
+struct KeyBindings {
+    int32_t left;
+    int32_t right;
+    int32_t up;
+    int32_t down;
+    int32_t fire;
+    int32_t bomb;
+    int32_t thrust;
+    int32_t reverse;
+    int32_t pause;
+};
+
+extern KeyBindings key_bindings;
+extern const KeyBindings DEFAULT_KEY_BINDINGS;
+
 const int SETTINGS_LINE_MAX = 127;
 const int DEFAULT_HIGH_SCORE = 12000;
 

@@ -272,6 +272,13 @@ int title_height()
 
 TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 {
+    // A full table of scores no short game reaches, so the game ends
+    // straight on the title screen, without the initials entry.
+    {
+        std::ofstream scores(home + "/.ploxitaner-scores");
+        scores << "# Ploxitaner high scores\n";
+        for (int i = 0; i < 10; ++i) scores << "ZZZ 999999 20\n";
+    }
     start_game();
     if (HasFatalFailure()) return;
 

@@ -57,6 +57,8 @@ InputEvent joy_button_down(int joystick, int button);
 InputEvent joy_button_up(int joystick, int button);
 InputEvent quit_event();
 InputEvent focus_lost();
+// Ends one drain of the queue: the events after it come in the next frame.
+InputEvent frame_break();
 void push_event(const InputEvent& e);
 
 // Opens an 800 x 480 screen under SDL's dummy video driver (once per
