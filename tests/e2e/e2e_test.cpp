@@ -96,6 +96,13 @@ protected:
         tmp = tmpl;
         home = tmp + "/home";
         mkdir(home.c_str(), 0755);
+        // A full table of scores no short game reaches, so every game here
+        // ends straight on the title screen, without the initials entry.
+        {
+            std::ofstream scores(home + "/.ploxitaner-scores");
+            scores << "# Ploxitaner high scores\n";
+            for (int i = 0; i < 10; ++i) scores << "ZZZ 999999 20\n";
+        }
         ASSERT_TRUE(x.start(screen_geometry(), tmp + "/xvfb.log")) << "no X server could be started";
         display = x.display;
     }
@@ -272,13 +279,6 @@ int title_height()
 
 TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 {
-    // A full table of scores no short game reaches, so the game ends
-    // straight on the title screen, without the initials entry.
-    {
-        std::ofstream scores(home + "/.ploxitaner-scores");
-        scores << "# Ploxitaner high scores\n";
-        for (int i = 0; i < 10; ++i) scores << "ZZZ 999999 20\n";
-    }
     start_game();
     if (HasFatalFailure()) return;
 
