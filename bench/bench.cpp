@@ -37,8 +37,9 @@ static const int FLOOR_FRAMES_PER_SCENARIO = 100;
 
 // A thread that wakes up on another CPU each frame pays for cold caches at
 // random, which buries the figures of a shared machine in noise. So the
-// game's thread keeps one CPU, and the mixer thread and the X server share
-// a second one: the player's two-core machine.
+// game's thread and the X server, which take turns at every flip, share one
+// CPU (where the scheduler tends to wake the server anyway), and the mixer
+// thread, which runs beside them, gets a second one.
 static int game_cpu = -1, helper_cpu = -1;
 
 static void pick_cpus()
@@ -241,12 +242,13 @@ int main(int argc, char** argv)
         return run_pass(pass, frames);
     }
 
-    printf("Ploxitaner benchmark (game thread on CPU %d; mixer thread and X server on CPU %d)\n", game_cpu, helper_cpu);
+    printf("Ploxitaner benchmark (game thread and X server on CPU %d, mixer thread on CPU %d)\n", game_cpu,
+           helper_cpu);
     fflush(stdout);
     int status = run_child_pass("dummy", frames, nullptr, 0);
     XServer x;
     if (x.start("1024x768x24")) {
-        pin(x.pid, helper_cpu);
+        pin(x.pid, game_cpu);
         status |= run_child_pass("x11", frames, x.display.c_str(), x.pid);
     } else {
         printf("\nx11: skipped, no Xvfb could be started\n");
