@@ -3,7 +3,7 @@
 // full-screen fills and flips measured in the same run; and the start-up
 // against a bare SDL start-up. Run from the build directory (it reads
 // data/ like the game):
-//   ./ploxitaner_bench [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER]
+//   ./ploxitaner_bench [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]
 // Without --pass it runs itself twice: under SDL's dummy video driver, and
 // under the X11 driver on a private Xvfb, where the flip's cost in the X
 // server counts too.
@@ -139,12 +139,16 @@ static void print_row(const char* name, const Samples& s, double base)
     printf("| %-44s | %8.3f | %8.3f | %6.2f | %6.2f |\n", name, med, p99, med / base, p99 / base);
 }
 
+// With --only, the scenarios whose names contain it, and no start-up: for
+// profiling one situation.
+static const char* only = nullptr;
+
 static int run_pass(const char* driver, int frames)
 {
     pin(0, game_cpu);
     // Start-up first, while this process holds no display of its own.
     Samples bare, game;
-    for (int i = 0; i < STARTUP_RUNS; ++i) {
+    for (int i = 0; i < (only ? 0 : STARTUP_RUNS); ++i) {
         const double b = time_startup("bare"), g = time_startup("game");
         if (b < 0 || g < 0) {
             fprintf(stderr, "bench: a start-up run failed under the %s driver\n", driver);
@@ -167,6 +171,7 @@ static int run_pass(const char* driver, int frames)
     Samples floor_ms;
     Samples results[64];
     for (int i = 0; i < SCENARIO_COUNT && i < 64; ++i) {
+        if (only && !strstr(SCENARIOS[i].name, only)) continue;
         measure_floor(floor_ms, FLOOR_FRAMES_PER_SCENARIO);
         SCENARIOS[i].run(results[i], frames);
     }
@@ -181,6 +186,7 @@ static int run_pass(const char* driver, int frames)
     print_row("floor: full-screen fill and flip", floor_ms, floor_median);
     for (int i = 0; i < SCENARIO_COUNT && i < 64; ++i)
         if (!results[i].ms.empty()) print_row(SCENARIOS[i].name, results[i], floor_median);
+    if (only) return 0;
     printf("\nStart-up, wall ms from launch, %d runs each; ratios to the bare start-up's median:\n\n", STARTUP_RUNS);
     printf("| %-44s | %8s | %8s | %6s | %6s |\n", "start-up", "median", "worst", "med/b", "worst/b");
     printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
@@ -206,8 +212,9 @@ static int run_child_pass(const char* driver, int frames, const char* display, i
         snprintf(frames_text, sizeof frames_text, "%d", frames);
         snprintf(pid_text, sizeof pid_text, "%d", x_pid);
         snprintf(cpus_text, sizeof cpus_text, "%d,%d", game_cpu, helper_cpu);
-        execl("/proc/self/exe", "ploxitaner_bench", "--pass", driver, "--frames", frames_text, "--x-server-pid",
-              pid_text, "--cpus", cpus_text, static_cast<char*>(nullptr));
+        const char* args[] = {"ploxitaner_bench", "--pass", driver, "--frames", frames_text, "--x-server-pid",
+                              pid_text, "--cpus", cpus_text, only ? "--only" : nullptr, only, nullptr};
+        execv("/proc/self/exe", const_cast<char* const*>(args));
         _exit(127);
     }
     int status = 1;
@@ -224,10 +231,12 @@ int main(int argc, char** argv)
         if (!strcmp(argv[i], "--frames") && i + 1 < argc) frames = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--pass") && i + 1 < argc) pass = argv[++i];
         else if (!strcmp(argv[i], "--x-server-pid") && i + 1 < argc) x_pid = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!strcmp(argv[i], "--cpus") && i + 1 < argc) sscanf(argv[++i], "%d,%d", &game_cpu, &helper_cpu);
         else if (!strcmp(argv[i], "--startup") && i + 2 < argc) startup_child(argv[i + 1], atoi(argv[i + 2]));
         else {
-            fprintf(stderr, "usage: %s [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]\n",
+                    argv[0]);
             return 2;
         }
     }

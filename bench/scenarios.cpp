@@ -205,7 +205,7 @@ static void planet_explodes(Samples& out, int frames)
     for (int r = 0; r < frames / 40 + 20; ++r) {
         build_surface(session.current_player);
         players[0].planet_destroyed = 0;
-        for (Particle& p : particles) p.alive = 0;
+        clear_effects();
         for (int i = 0; i < MAX_PARTICLES - 1100; ++i)
             spawn_particle(players[0].ship_x + i % 800, 80 + i % 400, i % 7 - 3, i % 5 - 2, IMG_LASERS);
         immortal();
