@@ -121,6 +121,7 @@ static void load_image(int index)
         fail("I could not set the color key for the file:\n", path);
     SDL_FreeSurface(raw);
     images[index] = converted;
+    prepare_part_source(index);
 }
 
 static void load_sound(int index)

@@ -1,5 +1,6 @@
 #include "render/draw.h"
 
+#include "app/catalogue.h"
 #include "app/media.h"
 
 void blit_surface(SDL_Surface* src, int sx, int sy, int w, int h, int x, int y)
@@ -19,9 +20,41 @@ void draw_image(int image, int x, int y)
     blit_surface(s, 0, 0, s->w, s->h, x, y);
 }
 
+// Plain colour-keyed twins of the run-length-encoded pictures. SDL finds
+// the first row of a part of an encoded picture by walking the runs of every
+// row above it, so the rows of a tall picture (the title reveal, a warping
+// enemy) and the small spots of particles and stars pay for their depth;
+// the twin copies the same pixels straight away. A twin serves only the
+// surface it was made from, so a replaced picture falls back to itself.
+struct PartSource {
+    SDL_Surface* of;
+    SDL_Surface* plain;
+};
+static PartSource part_sources[IMAGE_COUNT];
+
+void prepare_part_source(int image)
+{
+    PartSource& p = part_sources[image];
+    if (p.plain) SDL_FreeSurface(p.plain);
+    p = {nullptr, nullptr};
+    SDL_Surface* s = images[image];
+    if (!s || !(s->flags & SDL_SRCCOLORKEY) || !(s->flags & (SDL_RLEACCEL | SDL_RLEACCELOK))) return;
+    SDL_Surface* plain = SDL_ConvertSurface(s, s->format, SDL_SWSURFACE);
+    if (!plain) return;   // the encoded picture serves alone
+    if (SDL_SetColorKey(plain, SDL_SRCCOLORKEY, s->format->colorkey) < 0) {
+        SDL_FreeSurface(plain);
+        return;
+    }
+    p = {s, plain};
+}
+
 void draw_image_part(int image, int sx, int sy, int w, int h, int x, int y)
 {
-    blit_surface(images[image], sx, sy, w, h, x, y);
+    SDL_Surface* s = images[image];
+    const PartSource& p = part_sources[image];
+    const bool whole = s && sx <= 0 && sy <= 0 && sx + w >= s->w && sy + h >= s->h;
+    if (s && p.of == s && !whole) s = p.plain;
+    blit_surface(s, sx, sy, w, h, x, y);
 }
 
 void fill_screen_rect(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b)
