@@ -75,25 +75,40 @@ static void pin_other_threads(int cpu)
 
 // --- start-up, in child processes launched like the game -------------------
 
-static int startup_poll(InputEvent* e)
+static int ready_fd = -1;
+static bool in_press_a_key = false;
+
+[[noreturn]] static void report_ready()
 {
-    // The press-a-key loop's first poll: the key that ends it.
-    static bool sent = false;
-    if (sent) return 0;
-    sent = true;
-    *e = {INPUT_KEY_DOWN, KEY_SPACE, 0, 0, 0};
-    return 1;
+    if (write(ready_fd, "!", 1) != 1) _exit(1);
+    _exit(0);
 }
 
-[[noreturn]] static void startup_child(const char* what, int ready_fd)
+// The first poll of any loop comes from the press-a-key wait (loading
+// polls nothing); the next push to the display is its first picture.
+static int startup_poll(InputEvent*)
 {
+    in_press_a_key = true;
+    return 0;
+}
+
+static void startup_update(int x, int y, int w, int h)
+{
+    SDL_PLATFORM.update_rect(x, y, w, h);
+    if (in_press_a_key) report_ready();
+}
+
+[[noreturn]] static void startup_child(const char* what, int fd)
+{
+    ready_fd = fd;
     if (!strcmp(what, "game")) {
         static PlatformApi p = SDL_PLATFORM;
         p.poll_event = startup_poll;
+        p.update_rect = startup_update;
         platform = &p;
         set_default_settings();
         sound_enabled = 1;
-        setup_media();   // returns once the press-a-key picture is up
+        setup_media();   // never returns: the first press-a-key picture ends the child
     } else {
         // The least any SDL program with a window and sound does.
         if (SDL_Init(SDL_INIT_VIDEO) < 0) _exit(1);
@@ -102,8 +117,7 @@ static int startup_poll(InputEvent* e)
         if (!s || Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) _exit(1);
         SDL_Flip(s);
     }
-    if (write(ready_fd, "!", 1) != 1) _exit(1);
-    _exit(0);
+    report_ready();
 }
 
 // Wall time from launch to the child's ready signal, or -1.
