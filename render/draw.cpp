@@ -1,5 +1,7 @@
 #include "render/draw.h"
 
+#include <cstring>
+
 #include "app/catalogue.h"
 #include "app/media.h"
 
@@ -39,7 +41,16 @@ void prepare_part_source(int image)
     p = {nullptr, nullptr};
     SDL_Surface* s = images[image];
     if (!s || !(s->flags & SDL_SRCCOLORKEY) || !(s->flags & (SDL_RLEACCEL | SDL_RLEACCELOK))) return;
-    SDL_Surface* plain = SDL_ConvertSurface(s, s->format, SDL_SWSURFACE);
+    SDL_Surface* plain = nullptr;
+    const SDL_PixelFormat* f = s->format;
+    if (!(s->flags & SDL_RLEACCEL) && !SDL_MUSTLOCK(s) && !f->palette && f->Amask == 0) {
+        // Not encoded yet (that happens at its first blit): a copy of the rows.
+        plain = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, 0);
+        for (int y = 0; plain && y < s->h; ++y)
+            std::memcpy(static_cast<Uint8*>(plain->pixels) + y * plain->pitch,
+                        static_cast<const Uint8*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * f->BytesPerPixel);
+    }
+    if (!plain) plain = SDL_ConvertSurface(s, s->format, SDL_SWSURFACE);
     if (!plain) return;   // the encoded picture serves alone
     if (SDL_SetColorKey(plain, SDL_SRCCOLORKEY, s->format->colorkey) < 0) {
         SDL_FreeSurface(plain);
