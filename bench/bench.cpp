@@ -30,7 +30,7 @@
 #include "game/game.h"
 #include "support/xserver.h"
 
-static const int STARTUP_RUNS = 7;
+static const int STARTUP_RUNS = 11;
 static const int FLOOR_FRAMES_PER_SCENARIO = 100;
 
 // --- CPU placement ----------------------------------------------------------
@@ -153,16 +153,18 @@ static void print_row(const char* name, const Samples& s, double base)
     printf("| %-44s | %8.3f | %8.3f | %6.2f | %6.2f |\n", name, med, p99, med / base, p99 / base);
 }
 
-// With --only, the scenarios whose names contain it, and no start-up: for
-// profiling one situation.
+// With --only, the scenarios whose names contain it, and the start-up only
+// for "start-up": for profiling one situation.
 static const char* only = nullptr;
+
+static bool wanted(const char* name) { return !only || strstr(name, only); }
 
 static int run_pass(const char* driver, int frames)
 {
     pin(0, game_cpu);
     // Start-up first, while this process holds no display of its own.
     Samples bare, game;
-    for (int i = 0; i < (only ? 0 : STARTUP_RUNS); ++i) {
+    for (int i = 0; i < (wanted("start-up") ? STARTUP_RUNS : 0); ++i) {
         const double b = time_startup("bare"), g = time_startup("game");
         if (b < 0 || g < 0) {
             fprintf(stderr, "bench: a start-up run failed under the %s driver\n", driver);
@@ -185,7 +187,7 @@ static int run_pass(const char* driver, int frames)
     Samples floor_ms;
     Samples results[64];
     for (int i = 0; i < SCENARIO_COUNT && i < 64; ++i) {
-        if (only && !strstr(SCENARIOS[i].name, only)) continue;
+        if (!wanted(SCENARIOS[i].name)) continue;
         measure_floor(floor_ms, FLOOR_FRAMES_PER_SCENARIO);
         SCENARIOS[i].run(results[i], frames);
     }
@@ -200,7 +202,7 @@ static int run_pass(const char* driver, int frames)
     print_row("floor: full-screen fill and flip", floor_ms, floor_median);
     for (int i = 0; i < SCENARIO_COUNT && i < 64; ++i)
         if (!results[i].ms.empty()) print_row(SCENARIOS[i].name, results[i], floor_median);
-    if (only) return 0;
+    if (!wanted("start-up")) return 0;
     printf("\nStart-up, wall ms from launch, %d runs each; ratios to the bare start-up's median:\n\n", STARTUP_RUNS);
     printf("| %-44s | %8s | %8s | %6s | %6s |\n", "start-up", "median", "worst", "med/b", "worst/b");
     printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
