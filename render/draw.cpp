@@ -22,12 +22,16 @@ void draw_image(int image, int x, int y)
     blit_surface(s, 0, 0, s->w, s->h, x, y);
 }
 
-// Plain colour-keyed twins of the run-length-encoded pictures. SDL finds
-// the first row of a part of an encoded picture by walking the runs of every
-// row above it, so the rows of a tall picture (the title reveal, a warping
-// enemy) and the small spots of particles and stars pay for their depth;
-// the twin copies the same pixels straight away. A twin serves only the
-// surface it was made from, so a replaced picture falls back to itself.
+// Plain colour-keyed twins of the tall run-length-encoded pictures. SDL
+// finds the first row of a part of an encoded picture by walking the runs of
+// every row above it, so rows deep down a tall picture (the title reveal's,
+// a warping boss's) cost their depth; from the twin, SDL copies them pixel by
+// pixel through its colour-key loop instead, which is dearer for the small
+// parts near the top that particles, stars and lasers take (measured), so
+// those stay with the encoded picture. A twin serves only the surface it was
+// made from, so a replaced picture falls back to itself.
+static const int TWIN_FROM_ROW = 64;
+
 struct PartSource {
     SDL_Surface* of;
     SDL_Surface* plain;
@@ -40,7 +44,8 @@ void prepare_part_source(int image)
     if (p.plain) SDL_FreeSurface(p.plain);
     p = {nullptr, nullptr};
     SDL_Surface* s = images[image];
-    if (!s || !(s->flags & SDL_SRCCOLORKEY) || !(s->flags & (SDL_RLEACCEL | SDL_RLEACCELOK))) return;
+    if (!s || s->h <= TWIN_FROM_ROW || !(s->flags & SDL_SRCCOLORKEY) || !(s->flags & (SDL_RLEACCEL | SDL_RLEACCELOK)))
+        return;
     SDL_Surface* plain = nullptr;
     const SDL_PixelFormat* f = s->format;
     if (!(s->flags & SDL_RLEACCEL) && !SDL_MUSTLOCK(s) && !f->palette && f->Amask == 0) {
@@ -63,8 +68,7 @@ void draw_image_part(int image, int sx, int sy, int w, int h, int x, int y)
 {
     SDL_Surface* s = images[image];
     const PartSource& p = part_sources[image];
-    const bool whole = s && sx <= 0 && sy <= 0 && sx + w >= s->w && sy + h >= s->h;
-    if (s && p.of == s && !whole) s = p.plain;
+    if (s && p.of == s && sy >= TWIN_FROM_ROW) s = p.plain;
     blit_surface(s, sx, sy, w, h, x, y);
 }
 
