@@ -21,21 +21,37 @@ static const double PI = 3.141592653589793;
 static double deg_cos(int a) { return std::cos(a * PI / 180); }
 static double deg_sin(int a) { return std::sin(a * PI / 180); }
 
+// The copy lives from the first pause to the end of the process: making
+// 1.5 MB afresh at every pause cost the entry frame its zeroing and page
+// faults, and play allocates nothing.
+static SDL_Surface* frozen_store;
+
+static bool fits_screen(const SDL_Surface* s)
+{
+    const SDL_PixelFormat* a = s->format;
+    const SDL_PixelFormat* b = screen->format;
+    return s->w == screen->w && s->h == screen->h && a->BitsPerPixel == b->BitsPerPixel && a->Rmask == b->Rmask &&
+           a->Gmask == b->Gmask && a->Bmask == b->Bmask && a->Amask == b->Amask;
+}
+
 static SDL_Surface* copy_screen()
 {
     if (!screen) return nullptr;
-    SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, screen->format->BitsPerPixel,
-                                             screen->format->Rmask, screen->format->Gmask,
-                                             screen->format->Bmask, screen->format->Amask);
-    if (!copy) return nullptr;
-    SDL_SetAlpha(copy, 0, SDL_ALPHA_OPAQUE);   // a plain copy, also when blitted back
-    if (screen->format->palette)
-        SDL_SetColors(copy, screen->format->palette->colors, 0, screen->format->palette->ncolors);
-    if (SDL_BlitSurface(screen, nullptr, copy, nullptr) != 0) {
-        SDL_FreeSurface(copy);
-        return nullptr;
+    if (frozen_store && !fits_screen(frozen_store)) {
+        SDL_FreeSurface(frozen_store);
+        frozen_store = nullptr;
     }
-    return copy;
+    if (!frozen_store) {
+        frozen_store = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, screen->format->BitsPerPixel,
+                                            screen->format->Rmask, screen->format->Gmask, screen->format->Bmask,
+                                            screen->format->Amask);
+        if (!frozen_store) return nullptr;
+        SDL_SetAlpha(frozen_store, 0, SDL_ALPHA_OPAQUE);   // a plain copy, also when blitted back
+    }
+    if (screen->format->palette)
+        SDL_SetColors(frozen_store, screen->format->palette->colors, 0, screen->format->palette->ncolors);
+    if (SDL_BlitSurface(screen, nullptr, frozen_store, nullptr) != 0) return nullptr;
+    return frozen_store;
 }
 
 void pause_enter(PauseScreen& p)
@@ -246,8 +262,7 @@ void pause_run_frame(PauseScreen& p)
 
 void pause_leave(PauseScreen& p)
 {
-    if (p.frozen_picture) SDL_FreeSurface(p.frozen_picture);
-    p.frozen_picture = nullptr;
+    p.frozen_picture = nullptr;   // kept for the next pause
     if (sound_enabled) {
         audio->resume_music();
         audio->set_music_volume(settings.music_volume * 25);
