@@ -121,8 +121,10 @@ SDL_Surface* display_format_of(SDL_Surface* raw)
     // by pixel through its general format code, which took half of the
     // loading time; with whole-byte channels on both sides the conversion
     // is a byte shuffle, done here a row at a time.
+    // The video surface's format, as SDL_DisplayFormat takes it.
+    const SDL_Surface* video = SDL_GetVideoSurface();
     const SDL_PixelFormat* s = raw ? raw->format : nullptr;
-    const SDL_PixelFormat* d = screen ? screen->format : nullptr;
+    const SDL_PixelFormat* d = video ? video->format : nullptr;
     const bool simple = s && d && s->BytesPerPixel == 3 && d->BytesPerPixel == 4 && !s->palette && !d->palette &&
                         d->Amask == 0 && !(raw->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) &&
                         whole_byte_channel(s->Rmask, s->Rloss, s->Rshift) &&
