@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/flags.h"
 #include "app/media.h"
@@ -185,8 +186,8 @@ static int run_pass(const char* driver, int frames)
     // Floor frames before every scenario, so that the floor sees the same
     // machine load as the scenarios it is compared with.
     Samples floor_ms;
-    Samples results[64];
-    for (int i = 0; i < SCENARIO_COUNT && i < 64; ++i) {
+    std::vector<Samples> results(SCENARIO_COUNT);
+    for (int i = 0; i < SCENARIO_COUNT; ++i) {
         if (!wanted(SCENARIOS[i].name)) continue;
         measure_floor(floor_ms, FLOOR_FRAMES_PER_SCENARIO);
         SCENARIOS[i].run(results[i], frames);
@@ -200,8 +201,12 @@ static int run_pass(const char* driver, int frames)
     printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
            std::string(10, '-').c_str(), std::string(8, '-').c_str(), std::string(8, '-').c_str());
     print_row("floor: full-screen fill and flip", floor_ms, floor_median);
-    for (int i = 0; i < SCENARIO_COUNT && i < 64; ++i)
+    for (int i = 0; i < SCENARIO_COUNT; ++i)
         if (!results[i].ms.empty()) print_row(SCENARIOS[i].name, results[i], floor_median);
+    fflush(stdout);
+
+    // Sections with tables of their own go here, under the same driver.
+
     if (!wanted("start-up")) return 0;
     printf("\nStart-up, wall ms from launch, %d runs each; ratios to the bare start-up's median:\n\n", STARTUP_RUNS);
     printf("| %-44s | %8s | %8s | %6s | %6s |\n", "start-up", "median", "worst", "med/b", "worst/b");
