@@ -519,13 +519,13 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     key("space", 4500ms);
     expect_title_shown(shot("root"), 160, 60, 2);
 
-    key("F11", 1000ms);
+    key("F11", 2000ms);
     find_window();
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
     expect_title_shown(shot(), 0, 0, 2);
 
-    key("F11", 1000ms);
+    key("F11", 2000ms);
     expect_title_shown(shot("root"), 160, 60, 2);
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
@@ -551,7 +551,7 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
 
     // F11 in play: a window, and the game goes on unpaused, so Escape ends
     // it (a pause would take the Escape) and the title comes back.
-    key("F11", 1000ms);
+    key("F11", 2000ms);
     find_window();
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(window_size(), (std::pair<int, int>{800, 480}));
