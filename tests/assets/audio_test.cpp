@@ -218,9 +218,15 @@ TEST(Audio, EveryEffectIsLevelledCentredAndClickFree)
             if (s >= 32767 || s <= -32767) ++clipped;
             sum += s;
         }
+        // Levels go by role, under a ceiling: up to four channels of cues
+        // play at once over the music, which peaks near -7 dBFS, and the
+        // mixer saturates every addition, so no cue heard during play may
+        // peak above -10 dBFS (ploxitaner_mixcheck measures the sums). The
+        // game-over jingles play after the music and every channel stop.
         double peak_db = 20.0 * log10(peak / 32768.0);
-        EXPECT_GE(peak_db, -6.0);
-        EXPECT_LE(peak_db, -1.0);
+        bool alone = i == SND_GAMEOVER_DARN || i == SND_GAMEOVER_FINISH || i == SND_GAMEOVER_LOSE;
+        EXPECT_GE(peak_db, -16.0);
+        EXPECT_LE(peak_db, alone ? -6.0 : -10.0);
         EXPECT_EQ(clipped, 0);
         EXPECT_LT(std::fabs(sum / (double)w.samples.size()), 0.001 * 32768) << "DC offset";
         EXPECT_LT(std::abs((int)w.samples.front()), 100);
@@ -418,6 +424,67 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
     rmdir(dir);
 }
 
+// What the mixer hands the audio driver, copied as it goes.
+std::vector<int16_t> mixed_output;
+void keep_mixed_output(void*, Uint8* stream, int len)
+{
+    const int16_t* s = (const int16_t*)stream;
+    mixed_output.insert(mixed_output.end(), s, s + len / 2);
+}
+
+double rms_db(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i) sum += (double)s[i] * s[i];
+    return 10.0 * log10(sum / (double)(to - from) / (32768.0 * 32768.0) + 1e-20);
+}
+
+// Every track from start to end through the mixer at the default music
+// volume, as fast as the machine mixes (the disk driver without its wait):
+// one loudness for all, within 1 dB, and no stretch of 8 s of a track heard
+// during play far below it, so the game never seems to go quiet. The level
+// lives in the song texts and the synthesiser (ploxitaner_mixcheck
+// measures it the same way, with more detail).
+TEST(Audio, EveryTrackPlaysAtOneLoudnessThroughTheMixer)
+{
+    const double TARGET_DB = -21.5;
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "disk");
+    env.set("SDL_DISKAUDIOFILE", "/dev/null");
+    env.set("SDL_DISKAUDIODELAY", "0");
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
+        ASSERT_NE(music, nullptr) << Mix_GetError();
+        SDL_LockAudio();
+        mixed_output.clear();
+        mixed_output.reserve((size_t)44100 * 2 * 160);
+        Mix_SetPostMix(keep_mixed_output, nullptr);
+        ASSERT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
+        Mix_VolumeMusic(5 * 25);
+        SDL_UnlockAudio();
+        Uint32 begin = SDL_GetTicks();
+        while (Mix_PlayingMusic() && SDL_GetTicks() - begin < 60000) SDL_Delay(5);
+        SDL_LockAudio();
+        Mix_SetPostMix(nullptr, nullptr);
+        std::vector<int16_t> s = std::move(mixed_output);
+        SDL_UnlockAudio();
+        Mix_FreeMusic(music);
+        ASSERT_GT(s.size(), (size_t)44100 * 2 * 50);
+        EXPECT_NEAR(rms_db(s, 0, s.size()), TARGET_DB, 1.0);
+        bool heard_in_play = t != MUSIC_TITLE && t != MUSIC_OPTIONS;
+        if (!heard_in_play) continue;
+        // The last seconds are the ending's fade, whatever the tune.
+        const size_t window = (size_t)44100 * 2 * 8, step = 44100 * 2, ending = (size_t)44100 * 2 * 3;
+        for (size_t at = 0; at + window + ending <= s.size(); at += step)
+            EXPECT_GE(rms_db(s, at, at + window), TARGET_DB - 6.0) << "8 s from " << at / step << " s";
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 TEST(Audio, RegenerationWritesTheSameSoundsAndMusic)
 {
     char dir[] = "/tmp/plox-audio-regen-XXXXXX";
@@ -449,6 +516,7 @@ TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
         {"music/no!inhi1.song", "E5:4 A5:4 G5:2", "E5:4 A5:4 G5:4", "notes run past"},
         {"music/no!inhi1.song", "A5:12~ r:4", "A7:12~ r:4", "outside the tracker range"},
         {"music/no!inhi1.song", "order intro", "order intro nowhere", "unknown section nowhere"},
+        {"music/no!inhi1.song", "level -3.6", "level loud", "bad level"},
         {"music/tones.txt", "tone lead     cycle=32", "tone lead     cycle=30", "power of two"},
     };
     for (const Case& c : cases) {

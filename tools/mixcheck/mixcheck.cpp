@@ -4,6 +4,7 @@
 //   ./ploxitaner_mixcheck [--raw DIR]        loudness of every track, then
 //                                            the worst cases and a minute of play
 //   ./ploxitaner_mixcheck --loudness         the tracks only
+//   ./ploxitaner_mixcheck --cues             also lists the cues each scene started
 // It prints, per track, the integrated RMS through the mixer at the default
 // music volume and its quietest and loudest 8 s; per scene, the peak, the
 // RMS, the effects-to-music RMS ratio and the clipped stereo frames.
@@ -79,6 +80,27 @@ int check_poll(InputEvent* e)
 void check_flip() {}
 void check_update(int, int, int, int) {}
 const PlatformApi CHECK_PLATFORM = {check_ticks, check_delay, check_poll, check_flip, check_update};
+
+// --- the real mixer, counting the cues each capture starts ------------------
+int cue_counts[SOUND_COUNT];
+int counting_play(int channel, int sound)
+{
+    int used = SDL_AUDIO.play_channel(channel, sound);
+    if (used >= 0 && sound >= 0 && sound < SOUND_COUNT) ++cue_counts[sound];
+    return used;
+}
+AudioBackend counting_audio;
+
+std::string cue_summary()
+{
+    std::string out;
+    for (int i = 0; i < SOUND_COUNT; ++i)
+        if (cue_counts[i]) {
+            const char* name = SOUND_PATHS[i] + sizeof("data/sounds/") - 1;
+            out += (out.empty() ? "" : ", ") + std::string(name) + " x" + std::to_string(cue_counts[i]);
+        }
+    return out;
+}
 
 // --- scenes ----------------------------------------------------------------
 // A scene sets the game up, then gets a call before every frame; it returns
@@ -323,6 +345,7 @@ void begin(int mode, int track, const Scene* scene, long lead_chunks, long max_c
     cap.tail_left = 0;
     cap.done = false;
     seed_random(20261221);
+    for (int& c : cue_counts) c = 0;
     queue_head = queue_tail = 0;
     cap.mode = mode;
 }
@@ -381,6 +404,7 @@ Figures measure(const std::vector<int16_t>& s)
 }
 
 std::string raw_dir;
+bool verbose = false;
 
 void keep_raw(const std::string& name, const std::vector<int16_t>& s)
 {
@@ -394,7 +418,7 @@ void keep_raw(const std::string& name, const std::vector<int16_t>& s)
 
 struct SceneResult {
     Figures mix;
-    double fx_db = 0, music_db = 0;
+    double fx_db = 0, music_db = 0, fx_peak_db = 0, music_peak_db = 0;
 };
 
 // One scene three times: the full mix, the effects alone, the music alone.
@@ -414,7 +438,9 @@ SceneResult run_scene(const Scene& scene, int track, double lead_s, const std::s
             r.mix = measure(s);
             keep_raw(tag, s);
         } else {
-            (pass == 1 ? r.fx_db : r.music_db) = to_db(rms(s, 0, s.size()));
+            Figures f = measure(s);
+            (pass == 1 ? r.fx_db : r.music_db) = f.rms_db;
+            (pass == 1 ? r.fx_peak_db : r.music_peak_db) = f.peak_db;
         }
     }
     settings.effects_volume = settings.music_volume = DEFAULT_VOLUME;
@@ -424,9 +450,10 @@ SceneResult run_scene(const Scene& scene, int track, double lead_s, const std::s
 
 void print_scene(const char* name, const SceneResult& r)
 {
-    printf("%-42s %6.1f s  peak %6.2f  RMS %6.2f  fx %6.2f  music %6.2f  fx/music %+6.2f dB  clipped %ld (worst second %ld)\n",
+    printf("%-60s %6.1f s  peak %6.2f  RMS %6.2f  fx %6.2f  music %6.2f  fx/music %+6.2f dB  clipped %ld (worst second %ld)\n",
            name, r.mix.seconds, r.mix.peak_db, r.mix.rms_db, r.fx_db, r.music_db, r.fx_db - r.music_db,
            r.mix.clipped, r.mix.clipped_worst_second);
+    if (verbose) printf("    peaks alone: effects %.2f, music %.2f; cues: %s\n", r.fx_peak_db, r.music_peak_db, cue_summary().c_str());
 }
 
 }  // namespace
@@ -437,8 +464,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--loudness")) loudness_only = true;
         else if (!strcmp(argv[i], "--raw") && i + 1 < argc) raw_dir = argv[++i];
+        else if (!strcmp(argv[i], "--cues")) verbose = true;
         else {
-            fprintf(stderr, "usage: %s [--loudness] [--raw DIR]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--loudness] [--cues] [--raw DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -464,11 +492,13 @@ int main(int argc, char** argv)
         return 1;
     }
     Mix_HaltMusic();
+    counting_audio = SDL_AUDIO;
+    counting_audio.play_channel = counting_play;
+    audio = &counting_audio;
     Mix_SetPostMix(postmix, nullptr);
 
     printf("Music through the mixer at volume %d (RMS, dBFS)\n", DEFAULT_VOLUME);
-    int loudest = MUSIC_ROTATION0;
-    double loudest_db = -200, loudest_at = 0;
+    double loud_at[MUSIC_COUNT];
     for (int t = 0; t < MUSIC_COUNT; ++t) {
         begin(TRACK, t, nullptr, 0, (long)(200 * 1000 / CHUNK_MS));
         std::vector<int16_t> s = finish_capture(0);
@@ -478,26 +508,27 @@ int main(int argc, char** argv)
         keep_raw(std::string("track-") + name, s);
         printf("%-28s %6.1f s  integrated %6.2f  quietest 8 s %6.2f  loudest 8 s %6.2f (at %5.1f s)  peak %6.2f\n",
                name, f.seconds, f.rms_db, f.quiet8_db, f.loud8_db, f.loud8_at, f.peak_db);
-        bool rotation = t >= MUSIC_ROTATION0 && t < MUSIC_ROTATION0 + MUSIC_ROTATION_COUNT;
-        if (rotation && f.loud8_db > loudest_db) {
-            loudest = t;
-            loudest_db = f.loud8_db;
-            loudest_at = f.loud8_at;
-        }
+        loud_at[t] = f.loud8_at;
     }
     if (loudness_only) {
         Mix_CloseAudio();
         return 0;
     }
 
-    const char* loud_name = MUSIC_PATHS[loudest] + sizeof("data/music/") - 1;
-    printf("\nWorst cases at the default volumes, over the loudest 8 s of %s\n", loud_name);
+    // Every rotation track (and the boss's own at level 20) at its loudest.
+    printf("\nWorst cases at the default volumes, each over the loudest 8 s of a track\n");
     long total_clipped = 0;
-    int n = 0;
-    for (const Scene& scene : SCENES) {
-        SceneResult r = run_scene(scene, loudest, loudest_at, "scene" + std::to_string(++n));
-        print_scene(scene.name, r);
-        total_clipped += r.mix.clipped;
+    double worst_peak = -200;
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        bool rotation = t >= MUSIC_ROTATION0 && t < MUSIC_ROTATION0 + MUSIC_ROTATION_COUNT;
+        if (!rotation && t != MUSIC_BOSS) continue;
+        int n = 0;
+        for (const Scene& scene : SCENES) {
+            SceneResult r = run_scene(scene, t, loud_at[t], "scene" + std::to_string(++n) + "-" + std::to_string(t));
+            print_scene((std::string(scene.name) + " / " + (MUSIC_PATHS[t] + sizeof("data/music/") - 1)).c_str(), r);
+            total_clipped += r.mix.clipped;
+            worst_peak = std::max(worst_peak, r.mix.peak_db);
+        }
     }
     printf("\nOrdinary play, one minute per rotation track\n");
     for (int t = MUSIC_ROTATION0; t < MUSIC_ROTATION0 + MUSIC_ROTATION_COUNT; ++t) {
@@ -505,7 +536,7 @@ int main(int argc, char** argv)
         print_scene(MUSIC_PATHS[t] + sizeof("data/music/") - 1, r);
         total_clipped += r.mix.clipped;
     }
-    printf("\nclipped stereo frames in all captures: %ld\n", total_clipped);
+    printf("\nworst-case peak %.2f dBFS; clipped stereo frames in all captures: %ld\n", worst_peak, total_clipped);
     Mix_CloseAudio();
     remove(capture_file.c_str());
     rmdir(dir);
