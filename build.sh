@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config
-          libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev
+          libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev libopenmpt-dev
           googletest libgtest-dev
           xvfb xdotool x11-utils imagemagick)
 
