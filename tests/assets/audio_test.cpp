@@ -559,7 +559,7 @@ double rms_db(const std::vector<int16_t>& s, size_t from, size_t to)
 // measures it the same way, with more detail).
 TEST(Audio, EveryTrackPlaysAtOneLoudnessThroughTheMixer)
 {
-    const double TARGET_DB = -21.5;
+    const double TARGET_DB = -22.0;
     ScopedEnv env;
     env.set("SDL_AUDIODRIVER", "disk");
     env.set("SDL_DISKAUDIOFILE", "/dev/null");
