@@ -638,7 +638,7 @@ TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
         {"music/no!inhi1.song", "E5:4 A5:4 G5:2", "E5:4 A5:4 G5:4", "notes run past"},
         {"music/no!inhi1.song", "A5:12~ r:4", "A7:12~ r:4", "outside the tracker range"},
         {"music/no!inhi1.song", "order intro", "order intro nowhere", "unknown section nowhere"},
-        {"music/no!inhi1.song", "level -3.6", "level loud", "bad level"},
+        {"music/no!inhi1.song", "level -3.5", "level loud", "bad level"},
         {"music/tones.txt", "tone lead     cycle=32", "tone lead     cycle=30", "power of two"},
     };
     for (const Case& c : cases) {
