@@ -5,9 +5,11 @@
 //                                            the worst cases and a minute of play
 //   ./ploxitaner_mixcheck --loudness         the tracks only
 //   ./ploxitaner_mixcheck --cues             also lists the cues each scene started
+//   ./ploxitaner_mixcheck --quick            the worst cases' full mix only (a test)
 // It prints, per track, the integrated RMS through the mixer at the default
 // music volume and its quietest and loudest 8 s; per scene, the peak, the
-// RMS, the effects-to-music RMS ratio and the clipped stereo frames.
+// RMS, the effects-to-music RMS ratio and the clipped stereo frames. It
+// exits with status 3 when any capture clipped.
 // --raw keeps every capture as 44.1 kHz 16-bit stereo raw files for sox.
 //
 // The game runs inside the mixer's post-mix hook, one batch of 33 ms frames
@@ -421,13 +423,15 @@ struct SceneResult {
     double fx_db = 0, music_db = 0, fx_peak_db = 0, music_peak_db = 0;
 };
 
-// One scene three times: the full mix, the effects alone, the music alone.
+// One scene three times: the full mix, the effects alone, the music alone
+// (quick: the full mix only).
+bool quick = false;
 SceneResult run_scene(const Scene& scene, int track, double lead_s, const std::string& tag)
 {
     SceneResult r;
     long lead = (long)(lead_s * 1000.0 / CHUNK_MS);
     const int volumes[3][2] = {{DEFAULT_VOLUME, DEFAULT_VOLUME}, {DEFAULT_VOLUME, 0}, {0, DEFAULT_VOLUME}};
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < (quick ? 1 : 3); ++pass) {
         settings.effects_volume = volumes[pass][0];
         settings.music_volume = volumes[pass][1];
         Mix_Volume(-1, settings.effects_volume * 25);
@@ -450,6 +454,11 @@ SceneResult run_scene(const Scene& scene, int track, double lead_s, const std::s
 
 void print_scene(const char* name, const SceneResult& r)
 {
+    if (quick) {
+        printf("%-60s %6.1f s  peak %6.2f  RMS %6.2f  clipped %ld\n", name, r.mix.seconds, r.mix.peak_db,
+               r.mix.rms_db, r.mix.clipped);
+        return;
+    }
     printf("%-60s %6.1f s  peak %6.2f  RMS %6.2f  fx %6.2f  music %6.2f  fx/music %+6.2f dB  clipped %ld (worst second %ld)\n",
            name, r.mix.seconds, r.mix.peak_db, r.mix.rms_db, r.fx_db, r.music_db, r.fx_db - r.music_db,
            r.mix.clipped, r.mix.clipped_worst_second);
@@ -465,8 +474,9 @@ int main(int argc, char** argv)
         if (!strcmp(argv[i], "--loudness")) loudness_only = true;
         else if (!strcmp(argv[i], "--raw") && i + 1 < argc) raw_dir = argv[++i];
         else if (!strcmp(argv[i], "--cues")) verbose = true;
+        else if (!strcmp(argv[i], "--quick")) quick = true;
         else {
-            fprintf(stderr, "usage: %s [--loudness] [--cues] [--raw DIR]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--loudness | --quick] [--cues] [--raw DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -530,8 +540,8 @@ int main(int argc, char** argv)
             worst_peak = std::max(worst_peak, r.mix.peak_db);
         }
     }
-    printf("\nOrdinary play, one minute per rotation track\n");
-    for (int t = MUSIC_ROTATION0; t < MUSIC_ROTATION0 + MUSIC_ROTATION_COUNT; ++t) {
+    if (!quick) printf("\nOrdinary play, one minute per rotation track\n");
+    for (int t = MUSIC_ROTATION0; t < MUSIC_ROTATION0 + MUSIC_ROTATION_COUNT && !quick; ++t) {
         SceneResult r = run_scene(ORDINARY, t, 0.0, "ordinary-" + std::to_string(t - MUSIC_ROTATION0));
         print_scene(MUSIC_PATHS[t] + sizeof("data/music/") - 1, r);
         total_clipped += r.mix.clipped;
