@@ -377,7 +377,9 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     ASSERT_EQ(system(install.c_str()), 0) << "cmake --install failed, see " << tmp << "/install.log";
     std::string launcher = prefix + "/bin/ploxitaner";
     for (const char* f : {"/share/applications/ploxitaner.desktop", "/share/man/man6/ploxitaner.6",
+                          "/share/icons/hicolor/16x16/apps/ploxitaner.png",
                           "/share/icons/hicolor/64x64/apps/ploxitaner.png",
+                          "/share/icons/hicolor/256x256/apps/ploxitaner.png",
                           "/share/ploxitaner/data/images/ship/lasers.bmp"})
         EXPECT_EQ(access((prefix + f).c_str(), R_OK), 0) << f;
 
