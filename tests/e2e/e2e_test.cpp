@@ -460,12 +460,30 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
 
 // --- the display on desktops of other sizes ----------------------------------
 
-class GameOnFullHd : public GameUnderX {
+// The X server shows a new full-screen mode when it gets to it; on a busy
+// machine the window under it can still show for a moment. A shot of the
+// whole screen is taken again until nothing is lit around the picture, or
+// five seconds have gone.
+class FullScreenUnderX : public GameUnderX {
+protected:
+    Shot settled_root_shot(int x0, int y0, int scale)
+    {
+        Shot s;
+        for (int i = 0; i < 20; ++i) {
+            s = shot("root");
+            if (s.ok() && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0) break;
+            std::this_thread::sleep_for(250ms);
+        }
+        return s;
+    }
+};
+
+class GameOnFullHd : public FullScreenUnderX {
 protected:
     const char* screen_geometry() const override { return "1920x1080x24"; }
 };
 
-class GameOn1280x800 : public GameUnderX {
+class GameOn1280x800 : public FullScreenUnderX {
 protected:
     const char* screen_geometry() const override { return "1280x800x24"; }
 };
@@ -519,7 +537,7 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
     key("space", 4500ms);
-    expect_title_shown(shot("root"), 160, 60, 2);
+    expect_title_shown(settled_root_shot(160, 60, 2), 160, 60, 2);
 
     key("F11", 2000ms);
     find_window();
@@ -528,7 +546,7 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     expect_title_shown(shot(), 0, 0, 2);
 
     key("F11", 2000ms);
-    expect_title_shown(shot("root"), 160, 60, 2);
+    expect_title_shown(settled_root_shot(160, 60, 2), 160, 60, 2);
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }
@@ -541,10 +559,10 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
     key("space", 4500ms);
-    expect_title_shown(shot("root"), 240, 160, 1);
+    expect_title_shown(settled_root_shot(240, 160, 1), 240, 160, 1);
 
     key("Return", 2500ms);
-    Shot s = shot("root");
+    Shot s = settled_root_shot(240, 160, 1);
     ASSERT_TRUE(s.ok());
     int mixed = 0;
     Shot play = picture_in(s, 240, 160, 1, &mixed);
