@@ -86,6 +86,7 @@ protected:
     XServer x;
     std::string tmp, home, display;
     pid_t game = -1;
+    int exit_status = -1;  // of the last game reaped, -1 while it runs
     std::string window;
 
     void SetUp() override
@@ -127,6 +128,7 @@ protected:
                     std::string program = std::string(PLOX_BUILD_DIR) + "/ploxitaner",
                     std::string dir = PLOX_BUILD_DIR)
     {
+        exit_status = -1;
         std::vector<std::string> argv = {program};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
         game = spawn(argv,
@@ -205,14 +207,19 @@ protected:
         return {w, h};
     }
 
+    // The game's exit status, or -1 if it still runs after `limit`. A game
+    // already reaped by an earlier call keeps its status: asked again, we
+    // must not wait on pid -1, which means any child (the X server).
     int wait_exit(std::chrono::seconds limit)
     {
+        if (game <= 0) return exit_status;
         auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             int status;
             if (waitpid(game, &status, WNOHANG) == game) {
                 game = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return exit_status;
             }
             std::this_thread::sleep_for(50ms);
         }
@@ -448,8 +455,14 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     Shot replaying = shot();
     ASSERT_TRUE(replaying.ok());
     EXPECT_GT(replaying.coverage(0, 0, 800, 80), 0.2) << "no game picture while replaying";
-    // The recorded game lasted about four seconds and its jingle two more.
+    // The recorded game lasted about four seconds and its jingle two more
+    // where the disk audio keeps real time (sdl12-compat); classic SDL's
+    // writes a buffer every 150 ms, over three times slower than it plays,
+    // so there the jingle, and the replay paced by its recorded answers,
+    // take some ten seconds.
     std::this_thread::sleep_for(7000ms);
+    // So the first Escape may stop the replay or quit the title screen
+    // after it; the second is only sent to a game still running.
     key("Escape", 1000ms);
     if (wait_exit(1s) < 0) key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
