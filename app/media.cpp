@@ -202,6 +202,9 @@ void run_press_a_key_loop()
             // With several sticks attached only player one's counts here.
             if (e.type == INPUT_JOY_BUTTON_DOWN && (joystick_count <= 1 || e.joystick == 0)) pressed = true;
         }
+        // A window close does not end this wait, a signal does: the title
+        // screen then ends the program.
+        if (stop_requested) pressed = true;
 
         draw_image_part(IMG_LOADING, 0, band_y, SCREEN_WIDTH, h, 0, band_y);
 
@@ -236,6 +239,7 @@ void setup_media()
     setup_video();
     setup_audio();
     setup_joysticks();
+    install_stop_signals();
     SDL_WM_SetCaption("Ploxitaner", "Ploxitaner");
 
     reset_loading_blink();

@@ -3,6 +3,7 @@
 // talk to SDL and SDL_mixer, and tests install fakes that script events,
 // run a virtual clock and record every sound.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 // Key codes are SDL 1.2 key symbols, so the tables of the game read as the
@@ -73,6 +74,18 @@ struct AudioBackend {
 
 extern const PlatformApi* platform;
 extern const AudioBackend* audio;
+
+// Set once SIGTERM, SIGINT or SIGHUP has arrived (a logout, Ctrl-C, a closed
+// terminal). Every screen's loop reads it and ends the program through the
+// normal shutdown, settings saved: in a game, its pause included, as a
+// window close acts during play; elsewhere as one acts on the title screen.
+// Window closes themselves keep their own rules, screen by screen.
+extern volatile std::sig_atomic_t stop_requested;
+
+// Catches the three signals into stop_requested. setup_media calls it after
+// SDL's initialisation, whose own handlers would turn two of them into a
+// window close that the press-a-key and pause screens ignore.
+void install_stop_signals();
 
 // The SDL implementations, installed by main() before set-up.
 extern const PlatformApi SDL_PLATFORM;

@@ -179,4 +179,5 @@ void handle_input()
 {
     InputEvent event;
     while (platform->poll_event(&event)) handle_game_event(event);
+    if (stop_requested) handle_game_event(InputEvent{INPUT_QUIT, 0, 0, 0, 0});
 }

@@ -202,6 +202,9 @@ void pause_run_frame(PauseScreen& p)
     const uint32_t start = platform->ticks();
     InputEvent e;
     while (platform->poll_event(&e)) pause_handle_event(p, e);
+    // A window close is ignored here; a signal ends the pause, and the game
+    // then ends as for a window close.
+    if (stop_requested) p.done = true;
     pause_draw(p);
     platform->flip();
     const uint32_t elapsed = platform->ticks() - start;

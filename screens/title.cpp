@@ -266,6 +266,7 @@ void title_run_frame(TitleScreen& t)
     const uint32_t start = platform->ticks();
     InputEvent e;
     while (platform->poll_event(&e)) title_handle_event(t, e);
+    if (stop_requested) title_handle_event(t, InputEvent{INPUT_QUIT, 0, 0, 0, 0});
 
     title_update(t);
     title_draw(t);

@@ -100,6 +100,7 @@ void install_fakes()
     fake_platform.clear();
     audio = &FAKE_AUDIO;
     platform = &FAKE_PLATFORM;
+    stop_requested = 0;
 }
 
 InputEvent key_down(int key) { return {INPUT_KEY_DOWN, key, 0, 0, 0}; }

@@ -44,7 +44,7 @@ extern FakePlatform fake_platform;
 extern const AudioBackend FAKE_AUDIO;
 extern const PlatformApi FAKE_PLATFORM;
 
-// Installs both fakes and clears them.
+// Installs both fakes and clears them and the stop flag.
 void install_fakes();
 
 // Event builders.
