@@ -22,9 +22,9 @@
 namespace {
 
 // Every screen sleeps once a frame; this clock raises the signal in the
-// frame it is told to, and after 300 frames more, when the signal has
-// evidently been ignored, ends the screen with a key press so the test
-// fails instead of hanging.
+// frame it is told to, and every 300 frames after that, when the signal has
+// evidently been ignored, presses Escape so that the screen (and a game
+// with its pause) ends and the test fails instead of hanging.
 int frames = 0;
 int raise_in_frame = 0;
 int signal_to_raise = 0;
@@ -35,7 +35,7 @@ void signalling_delay(uint32_t ms)
     FAKE_PLATFORM.delay(ms);
     ++frames;
     if (frames == raise_in_frame) raise(signal_to_raise);
-    if (frames == raise_in_frame + 300) {
+    if (frames > raise_in_frame && (frames - raise_in_frame) % 300 == 0) {
         ignored = true;
         push_event(key_down(KEY_ESCAPE));
     }
