@@ -142,7 +142,6 @@ TEST_F(StopSignal, GameOverEndsAsForAWindowClose)
 // A player who started the game with hangups ignored (nohup) keeps it so.
 TEST_F(StopSignal, AnIgnoredHangupStaysIgnored)
 {
-    TearDown();
     signal(SIGHUP, SIG_IGN);
     install_stop_signals();
     raise(SIGHUP);
