@@ -201,10 +201,9 @@ void run_press_a_key_loop()
             if (e.type == INPUT_KEY_DOWN) pressed = true;
             // With several sticks attached only player one's counts here.
             if (e.type == INPUT_JOY_BUTTON_DOWN && (joystick_count <= 1 || e.joystick == 0)) pressed = true;
+            // Not a window close, but a signal: the title screen then ends the program.
+            if (e.type == INPUT_STOP) pressed = true;
         }
-        // A window close does not end this wait, a signal does: the title
-        // screen then ends the program.
-        if (stop_requested) pressed = true;
 
         draw_image_part(IMG_LOADING, 0, band_y, SCREEN_WIDTH, h, 0, band_y);
 

@@ -3,7 +3,6 @@
 // talk to SDL and SDL_mixer, and tests install fakes that script events,
 // run a virtual clock and record every sound.
 #pragma once
-#include <csignal>
 #include <cstdint>
 
 // Key codes are SDL 1.2 key symbols, so the tables of the game read as the
@@ -38,7 +37,14 @@ enum InputType {
     INPUT_JOY_BUTTON_DOWN,
     INPUT_JOY_BUTTON_UP,
     INPUT_QUIT,    // window close request
-    INPUT_OTHER    // anything else the media library reports
+    INPUT_OTHER,   // anything else the media library reports
+    // The program is asked to end: SIGTERM, SIGINT or SIGHUP (a logout,
+    // Ctrl-C, a closed terminal). Once asked, every drain of the queue
+    // begins with one, so each screen's loop sees it, and a game sees it
+    // again after the pause it was in. Unlike a window close, it ends every
+    // screen: a game as a window close during play, the others as one on
+    // the title screen.
+    INPUT_STOP
 };
 
 // One input event, reduced from the media library's event record.
@@ -74,18 +80,6 @@ struct AudioBackend {
 
 extern const PlatformApi* platform;
 extern const AudioBackend* audio;
-
-// Set once SIGTERM, SIGINT or SIGHUP has arrived (a logout, Ctrl-C, a closed
-// terminal). Every screen's loop reads it and ends the program through the
-// normal shutdown, settings saved: in a game, its pause included, as a
-// window close acts during play; elsewhere as one acts on the title screen.
-// Window closes themselves keep their own rules, screen by screen.
-extern volatile std::sig_atomic_t stop_requested;
-
-// Catches the three signals into stop_requested. setup_media calls it after
-// SDL's initialisation, whose own handlers would turn two of them into a
-// window close that the press-a-key and pause screens ignore.
-void install_stop_signals();
 
 // The SDL implementations, installed by main() before set-up.
 extern const PlatformApi SDL_PLATFORM;

@@ -12,10 +12,21 @@ static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 
 static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
 
+// Once a stop signal has come, every drain of the queue begins with a stop.
+static bool stop_sent_in_this_drain;
+
 static int sdl_poll_event(InputEvent* out)
 {
+    if (stop_requested && !stop_sent_in_this_drain) {
+        stop_sent_in_this_drain = true;
+        *out = InputEvent{INPUT_STOP, 0, 0, 0, 0};
+        return 1;
+    }
     SDL_Event e;
-    if (!SDL_PollEvent(&e)) return 0;
+    if (!SDL_PollEvent(&e)) {
+        stop_sent_in_this_drain = false;
+        return 0;
+    }
     *out = InputEvent{INPUT_OTHER, 0, 0, 0, 0};
     switch (e.type) {
     case SDL_KEYDOWN:

@@ -1,8 +1,8 @@
 // The signals that ask the program to end: a flag, set by a handler that
-// does nothing else, for the screens' loops to read.
+// does nothing else, which the event queue turns into INPUT_STOP.
 #include <signal.h>
 
-#include "app/platform.h"
+#include "app/platform_sdl.h"
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -13,7 +13,7 @@ void install_stop_signals()
     struct sigaction sa = {};
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
-    // Interrupted system calls go on: the loops see the flag within a frame.
+    // Interrupted system calls go on: the loops see the stop within a frame.
     sa.sa_flags = SA_RESTART;
     static const int signals[] = {SIGTERM, SIGINT, SIGHUP};
     for (int sig : signals) {

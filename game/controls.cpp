@@ -152,7 +152,8 @@ void handle_game_event(const InputEvent& event)
     switch (event.type) {
     case INPUT_KEY_DOWN: key_pressed(event.key); return;
     case INPUT_KEY_UP: key_released(event.key); return;
-    case INPUT_QUIT: session.quit_requested = 1; return;
+    case INPUT_QUIT:
+    case INPUT_STOP: session.quit_requested = 1; return;
     case INPUT_JOY_AXIS:
     case INPUT_JOY_HAT:
     case INPUT_JOY_BUTTON_DOWN:
@@ -179,5 +180,4 @@ void handle_input()
 {
     InputEvent event;
     while (platform->poll_event(&event)) handle_game_event(event);
-    if (stop_requested) handle_game_event(InputEvent{INPUT_QUIT, 0, 0, 0, 0});
 }

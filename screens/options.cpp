@@ -207,6 +207,7 @@ void options_handle_event(OptionsScreen& o, const InputEvent& e)
         break;
     }
     case INPUT_QUIT:
+    case INPUT_STOP:
         o.quit = true;
         break;
     default:
@@ -222,7 +223,6 @@ void options_run_frame(OptionsScreen& o)
 
     InputEvent e;
     while (platform->poll_event(&e)) options_handle_event(o, e);
-    if (stop_requested) options_handle_event(o, InputEvent{INPUT_QUIT, 0, 0, 0, 0});
 
     if (o.option_line != previous) {
         fill_cursor_cell(previous, 0, 0, 0);

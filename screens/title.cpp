@@ -112,6 +112,7 @@ void title_handle_event(TitleScreen& t, const InputEvent& e)
         if (joystick_count < 2 || e.joystick == session.current_player) t.done = true;
         break;
     case INPUT_QUIT:
+    case INPUT_STOP:
         t.selection = MENU_QUIT;
         t.done = true;
         break;
@@ -266,7 +267,6 @@ void title_run_frame(TitleScreen& t)
     const uint32_t start = platform->ticks();
     InputEvent e;
     while (platform->poll_event(&e)) title_handle_event(t, e);
-    if (stop_requested) title_handle_event(t, InputEvent{INPUT_QUIT, 0, 0, 0, 0});
 
     title_update(t);
     title_draw(t);

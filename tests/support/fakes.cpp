@@ -85,7 +85,15 @@ static void fake_delay(uint32_t ms)
 }
 static int fake_poll_event(InputEvent* out)
 {
-    if (fake_platform.next >= fake_platform.queue.size()) return 0;
+    if (fake_platform.stop && !fake_platform.stop_sent) {
+        fake_platform.stop_sent = true;
+        *out = InputEvent{INPUT_STOP, 0, 0, 0, 0};
+        return 1;
+    }
+    if (fake_platform.next >= fake_platform.queue.size()) {
+        fake_platform.stop_sent = false;
+        return 0;
+    }
     *out = fake_platform.queue[fake_platform.next++];
     return 1;
 }
@@ -100,7 +108,6 @@ void install_fakes()
     fake_platform.clear();
     audio = &FAKE_AUDIO;
     platform = &FAKE_PLATFORM;
-    stop_requested = 0;
 }
 
 InputEvent key_down(int key) { return {INPUT_KEY_DOWN, key, 0, 0, 0}; }

@@ -36,6 +36,10 @@ struct FakePlatform {
     uint32_t slept = 0;              // total ms of delay() calls
     int flips = 0;
     int updates = 0;
+    // As after a stop signal: every drain of the queue then begins with an
+    // INPUT_STOP, as the real queue hands them out.
+    bool stop = false;
+    bool stop_sent = false;
     void clear() { *this = FakePlatform(); }
 };
 
@@ -44,7 +48,7 @@ extern FakePlatform fake_platform;
 extern const AudioBackend FAKE_AUDIO;
 extern const PlatformApi FAKE_PLATFORM;
 
-// Installs both fakes and clears them and the stop flag.
+// Installs both fakes and clears them.
 void install_fakes();
 
 // Event builders.
