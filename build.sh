@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # One entry point for players and contributors:
-#   ./build.sh play   install what is missing, build, start the game
-#   ./build.sh test   install what is missing, build, run every test
-#                     (a normal build, then one under AddressSanitizer and UBSan)
-#   ./build.sh build  install what is missing and build only
-# Safe to run again: it installs only missing packages and rebuilds only
-# what changed.
+#   ./build.sh play   install what building and playing need, build the game
+#                     and its data in build/, start it (game options follow)
+#   ./build.sh build  the same, without starting it
+#   ./build.sh test   install the test tools as well, build everything and run
+#                     every test twice: in build-test/ (warnings are errors)
+#                     and in build-sanitize/ (AddressSanitizer and UBSan)
+# The player's build/ and the test builds never share a folder, so neither
+# rebuilds the other's files or inherits its settings. Safe to run again: it
+# installs only missing packages and rebuilds only what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake pkg-config
-          libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev
-          googletest libgtest-dev
-          xvfb xdotool x11-utils imagemagick)
+# What building and playing need (Debian package names).
+PLAY_PACKAGES=(build-essential cmake pkg-config
+               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev)
+# What the tests need on top: GoogleTest; Xvfb, xdotool and ImageMagick's
+# import for the end-to-end tests; the desktop entry and manual page
+# checkers for the install test; xmessage (x11-utils), a second window to
+# take the focus; SDL 2, under the sdl12-compat run of the suite.
+TEST_PACKAGES=(googletest libgtest-dev
+               xvfb xdotool imagemagick x11-utils
+               desktop-file-utils mandoc libsdl2-2.0-0)
 
 install_missing() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -29,29 +38,76 @@ install_missing() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-build() {
-    local dir=$1; shift
-    cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j"$(jobs)"
+# The player's build: the game and its data only, no tests, no benchmark.
+# The switches are spelt out so a build/ once configured otherwise (as the
+# test build used to be) comes back to the player's settings.
+build_play() {
+    cmake -S . -B build -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
+    cmake --build build -j"$(jobs)" --target ploxitaner
+}
+
+# The test builds: everything, with warnings as errors.
+build_test() {
+    cmake -S . -B build-test -DPLOX_WERROR=ON >/dev/null
+    cmake --build build-test -j"$(jobs)"
+}
+
+build_sanitize() {
+    cmake -S . -B build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build build-sanitize -j"$(jobs)"
+}
+
+# run_tests DIR TIMEOUT: every test of one build.
+run_tests() {
+    (cd "$1" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure -j"$(jobs)" --timeout "$2")
+}
+
+# Runs a built tree's tests again against sdl12-compat, the SDL 1.2 interface
+# over SDL 2 that newer distributions ship as their only SDL 1.2. Debian's
+# package is fetched and unpacked inside the tree, never installed, so both
+# libraries are tested on one machine; a repeat run reuses the unpacked copy.
+test_against_sdl12_compat() {
+    local dir=$1 root lib
+    root="$(cd "$dir" && pwd)/sdl12-compat"
+    lib=$(echo "$root"/usr/lib/*/sdl12-compat)
+    if [ ! -e "$lib/libSDL-1.2.so.0" ]; then
+        mkdir -p "$root"
+        rm -f "$root"/libsdl1.2-compat_*.deb
+        if ! (cd "$root" && apt-get download libsdl1.2-compat >/dev/null 2>&1); then
+            local sudo=()
+            [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+            "${sudo[@]}" apt-get update
+            (cd "$root" && apt-get download libsdl1.2-compat)
+        fi
+        dpkg -x "$root"/libsdl1.2-compat_*.deb "$root"
+        lib=$(echo "$root"/usr/lib/*/sdl12-compat)
+    fi
+    if ! LD_LIBRARY_PATH="$lib" ldd "$dir/ploxitaner" | grep -q "$lib/libSDL-1.2"; then
+        echo "sdl12-compat from $lib is not what the game loads" >&2
+        return 1
+    fi
+    echo "Testing again against sdl12-compat ($lib)"
+    (cd "$dir" && LD_LIBRARY_PATH="$lib" ctest --output-on-failure -j"$(jobs)" --timeout 600)
 }
 
 case "${1:-play}" in
     play)
-        install_missing
-        build build
+        install_missing "${PLAY_PACKAGES[@]}"
+        build_play
         cd build && exec ./ploxitaner "${@:2}"
         ;;
     build)
-        install_missing
-        build build
+        install_missing "${PLAY_PACKAGES[@]}"
+        build_play
         ;;
     test)
-        install_missing
-        build build -DPLOX_WERROR=ON
-        (cd build && ctest --output-on-failure -j"$(jobs)" --timeout 600)
-        build build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-        (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --output-on-failure -j"$(jobs)" --timeout 900)
+        install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        build_test
+        run_tests build-test 600
+        test_against_sdl12_compat build-test
+        build_sanitize
+        run_tests build-sanitize 900
         ;;
     *)
         echo "usage: $0 [play|build|test] [game options]" >&2

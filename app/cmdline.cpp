@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/flags.h"
+#include "app/replay.h"
+#include "app/scale.h"
 
 const char USAGE_TEXT[] =
     "\nUsage: ploxitaner [--disable-sound] [--fullscreen] |\n"
@@ -13,6 +15,11 @@ const char USAGE_TEXT[] =
     "                     (Also '--nosound' and '-q')\n"
     "  --fullscreen       Play fullscreen instead of windowed.\n"
     "                     (Also '-f')\n"
+    "  --scale N          Show the window N times the picture's size, 1 to 8.\n"
+    "                     (Default: the largest that fits the desktop)\n"
+    "  --record FILE      Write every game played to FILE.\n"
+    "  --replay FILE      Play back the games recorded in FILE.\n"
+    "  --verify           With --replay: check them without a window.\n"
     "\n"
     "  --help             Display game help.  (Also '-h')\n"
     "  --usage            Display this usage info.  (Also '-u')\n"
@@ -38,6 +45,9 @@ const char HELP_TEXT[] =
     "  2/FireD        Reverse\n"
     "  P/Tab          Pause/Unpause\n"
     "  Escape         Abort game\n"
+    "\n"
+    "On every screen:\n"
+    "  F11            Switch between fullscreen and windowed\n"
     "\n";
 
 const char VERSION_TEXT[] = "Ploxitaner 0.0.13\n";
@@ -66,6 +76,8 @@ int scan_options(int argc, char** argv)
         const char* arg = argv[i];
         if (is_one_of(arg, "--fullscreen", "-f")) {
             fullscreen = 1;
+        } else if (strcmp(arg, "--scale") == 0 && i + 1 < argc && parse_scale(argv[i + 1])) {
+            scale_option = parse_scale(argv[++i]);
         } else if (is_one_of(arg, "--disable-sound", "--nosound", "-q")) {
             sound_enabled = 0;
         } else if (is_one_of(arg, "--copying", "-c")) {
@@ -80,6 +92,13 @@ int scan_options(int argc, char** argv)
         } else if (is_one_of(arg, "--usage", "-u")) {
             fputs(USAGE_TEXT, stdout);
             return 0;
+        } else if (int replay = scan_replay_option(argc, argv, &i); replay != 0) {
+            // --record FILE, --replay FILE, --verify; a missing FILE is a
+            // malformed command line like an unknown word.
+            if (replay < 0) {
+                fputs(USAGE_TEXT, stderr);
+                return 1;
+            }
         } else {
             fputs(USAGE_TEXT, stderr);
             return 1;

@@ -21,6 +21,7 @@ SDL_Surface* images[IMAGE_COUNT];
 
 int sound_enabled = 1;
 int fullscreen = 0;
+int scale_option = 0;
 int joystick_count = 0;
 float wave_table[32];
 
@@ -45,30 +46,26 @@ static void warn(const char* what)
     fprintf(stderr, "\nWarning: %sThe Simple DirectMedia error that occured was:\n%s\n\n", what, SDL_GetError());
 }
 
+// The window's scale, or the full screen's size, comes from the desktop, so
+// its size is read before the first mode is set.
 static void setup_video()
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) fail("I could not initialize video!\n", nullptr);
-    if (fullscreen) {
-        int depth = SDL_VideoModeOK(SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_FULLSCREEN);
-        screen = depth ? SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, depth, SDL_FULLSCREEN) : nullptr;
-        if (!screen) {
-            fprintf(stderr,
-                    "\nWarning: I could not set up fullscreen video for %dx%d mode.\n"
-                    "The Simple DirectMedia error that occured was:\n%s\n\n",
-                    SCREEN_WIDTH, SCREEN_HEIGHT, SDL_GetError());
-            fullscreen = 0;
-        }
+    note_desktop_size();
+    int w, h;
+    if (fullscreen && !open_display(1, &w, &h)) {
+        fprintf(stderr,
+                "\nWarning: I could not set up fullscreen video for %dx%d mode.\n"
+                "The Simple DirectMedia error that occured was:\n%s\n\n",
+                w, h, SDL_GetError());
+        fullscreen = 0;
     }
-    if (!fullscreen) {
-        int depth = SDL_VideoModeOK(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0);
-        screen = depth ? SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, depth, 0) : nullptr;
-        if (!screen) {
-            fprintf(stderr,
-                    "\nError: I could not set up video for %dx%d mode.\n"
-                    "The Simple DirectMedia error that occured was:\n%s\n\n",
-                    SCREEN_WIDTH, SCREEN_HEIGHT, SDL_GetError());
-            exit(1);
-        }
+    if (!fullscreen && !open_display(0, &w, &h)) {
+        fprintf(stderr,
+                "\nError: I could not set up video for %dx%d mode.\n"
+                "The Simple DirectMedia error that occured was:\n%s\n\n",
+                w, h, SDL_GetError());
+        exit(1);
     }
 }
 
@@ -270,6 +267,15 @@ void setup_media()
     fill_wave_table();
     draw_text_centered(33, "RELEASE 0.0.13");
     run_press_a_key_loop();
+}
+
+void setup_media_headless()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    fullscreen = 0;
+    setup_video();
+    for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
+    fill_wave_table();
 }
 
 void shutdown_media()

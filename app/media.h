@@ -13,3 +13,6 @@ extern SDL_Surface* images[IMAGE_COUNT];
 // screen and waits for a key. Exits the process with status 1 on failure.
 void setup_media();
 void shutdown_media();
+// For --verify: the pictures, drawn into a screen no one sees (drawing
+// takes random numbers too), with no audio, joystick or loading screen.
+void setup_media_headless();

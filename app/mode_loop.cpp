@@ -5,7 +5,8 @@
 #include "game/game.h"
 #include "screens/screens.h"
 
-const ModeScreens GAME_SCREENS = {run_title_screen, run_game, run_options_screen};
+const ModeScreens GAME_SCREENS = {run_title_screen, run_game, run_options_screen, run_high_score_entry,
+                                  show_high_scores};
 
 void run_mode_loop(const ModeScreens& screens)
 {
@@ -16,6 +17,8 @@ void run_mode_loop(const ModeScreens& screens)
         case MENU_ONE_PLAYER:
         case MENU_TWO_PLAYERS:
             done = screens.game(choice);
+            // A game left by closing the window ends the program at once.
+            if (!done) done = screens.after_game();
             break;
         case MENU_OPTIONS:
             done = screens.options();
@@ -24,6 +27,9 @@ void run_mode_loop(const ModeScreens& screens)
             break;
         case MENU_QUIT:
             done = 1;
+            break;
+        case MENU_HIGH_SCORES:
+            done = screens.high_scores();
             break;
         default:
             break;

@@ -6,6 +6,8 @@ struct ModeScreens {
     int (*title)();          // returns a MenuChoice
     int (*game)(int choice); // 1 if the window was closed
     int (*options)();        // 1 if the window was closed
+    int (*after_game)();     // high-score entry and table; 1 if the window was closed
+    int (*high_scores)();    // the table; 1 if the window was closed
 };
 
 extern const ModeScreens GAME_SCREENS;

@@ -14,6 +14,7 @@ enum KeyCode {
     KEY_SPACE = 32,
     KEY_1 = 49,
     KEY_2 = 50,
+    KEY_H = 104,
     KEY_P = 112,
     KEY_KP_ENTER = 271,
     KEY_UP = 273,
@@ -38,6 +39,7 @@ enum InputType {
     INPUT_JOY_BUTTON_UP,
     INPUT_QUIT,    // window close request
     INPUT_OTHER,   // anything else the media library reports
+    INPUT_FOCUS_LOST, // the window lost the keyboard focus or was iconified
     // The program is asked to end: SIGTERM, SIGINT or SIGHUP (a logout,
     // Ctrl-C, a closed terminal). Once asked, every drain of the queue
     // begins with one, so each screen's loop sees it, and a game sees it
@@ -62,6 +64,9 @@ struct PlatformApi {
     int (*poll_event)(InputEvent* out);           // 1 and fills *out, or 0 when the queue is empty
     void (*flip)();                               // whole screen to the display
     void (*update_rect)(int x, int y, int w, int h); // part of the screen to the display
+    // A game starts (1) or ends (0); the display hides the pointer during
+    // play. Optional: doubles that have no pointer leave it null.
+    void (*set_in_game)(int playing);
 };
 
 // Sounds and tracks are catalogue indexes (app/catalogue.h).

@@ -15,6 +15,13 @@ static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
 // Once a stop signal has come, every drain of the queue begins with a stop.
 static bool stop_sent_in_this_drain;
 
+// The keyboard focus gone or the window iconified; the mouse merely
+// leaving the window is no reason to pause.
+static bool looked_away(const SDL_ActiveEvent& a)
+{
+    return !a.gain && (a.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE));
+}
+
 static int sdl_poll_event(InputEvent* out)
 {
     if (stop_requested && !stop_sent_in_this_drain) {
@@ -23,12 +30,19 @@ static int sdl_poll_event(InputEvent* out)
         return 1;
     }
     SDL_Event e;
-    if (!SDL_PollEvent(&e)) {
-        stop_sent_in_this_drain = false;
-        return 0;
-    }
+    // F11 belongs to the display on every screen; the game never sees it.
+    do {
+        if (!SDL_PollEvent(&e)) {
+            stop_sent_in_this_drain = false;
+            return 0;
+        }
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) toggle_full_screen();
+    } while ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F11);
     *out = InputEvent{INPUT_OTHER, 0, 0, 0, 0};
     switch (e.type) {
+    case SDL_ACTIVEEVENT:
+        if (looked_away(e.active)) out->type = INPUT_FOCUS_LOST;
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         out->type = e.type == SDL_KEYDOWN ? INPUT_KEY_DOWN : INPUT_KEY_UP;
@@ -61,13 +75,11 @@ static int sdl_poll_event(InputEvent* out)
     return 1;
 }
 
-static void sdl_flip()
-{
-    if (screen) SDL_Flip(screen);
-}
+static void sdl_flip() { present_all(); }
 
 // SDL_UpdateRect wants a rectangle inside the surface, and reads a zero
-// width as "everything", so clip here and skip what is left empty.
+// width as "everything", so clip to the picture here and skip what is left
+// empty.
 static void sdl_update_rect(int x, int y, int w, int h)
 {
     if (!screen) return;
@@ -78,10 +90,10 @@ static void sdl_update_rect(int x, int y, int w, int h)
     if (x2 > screen->w) x2 = screen->w;
     if (y2 > screen->h) y2 = screen->h;
     if (x2 <= x1 || y2 <= y1) return;
-    SDL_UpdateRect(screen, x1, y1, static_cast<Uint32>(x2 - x1), static_cast<Uint32>(y2 - y1));
+    present_rect(x1, y1, static_cast<int>(x2 - x1), static_cast<int>(y2 - y1));
 }
 
-const PlatformApi SDL_PLATFORM = {sdl_ticks, sdl_delay, sdl_poll_event, sdl_flip, sdl_update_rect};
+const PlatformApi SDL_PLATFORM = {sdl_ticks, sdl_delay, sdl_poll_event, sdl_flip, sdl_update_rect, set_in_game};
 
 static int sdl_play_channel(int channel, int sound)
 {

@@ -27,3 +27,7 @@ int random_below(int n)
 {
     return random_int() % n;
 }
+
+uint64_t random_state() { return rng_state; }
+
+void set_random_state(uint64_t state) { rng_state = state; }

@@ -1,5 +1,6 @@
-// The settings and score file: sixteen text lines in the home directory,
-// read once at start-up and written once at a normal end.
+// The settings and score file: sixteen text lines in the home directory and
+// the key bindings after them, read once at start-up and written once at a
+// normal end.
 #include "app/settings.h"
 
 #include <cerrno>
@@ -7,16 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/platform.h"
+#include "app/safe_save.h"
 #include "game/game.h"
 
-Settings settings = {5, 5, 0, 1, 0, 1, -1, -1, 0, DEFAULT_HIGH_SCORE};
+Settings settings = {5, 5, 0, 1, 0, 1, -1, -1, 0, 0, DEFAULT_HIGH_SCORE};
+
+const KeyBindings DEFAULT_KEY_BINDINGS = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_SPACE,
+                                          KEY_LALT, KEY_1, KEY_2, KEY_P};
+KeyBindings key_bindings = DEFAULT_KEY_BINDINGS;
 
 void set_default_settings()
 {
@@ -27,7 +32,9 @@ void set_default_settings()
     settings.joy_x_axis = 0;
     settings.joy_y_axis = 1;
     settings.hat_no_x = 0;
+    settings.scale = 0;
     settings.high_score = DEFAULT_HIGH_SCORE;
+    key_bindings = DEFAULT_KEY_BINDINGS;
     players[0].score = -1;
     players[1].score = -1;
     players[0].level = -1;
@@ -70,11 +77,21 @@ const KeyField* search_order()
         {"CONFIG_JOY_THRUST", &settings.joy_thrust},
         {"CONFIG_JOY_REVERSE", &settings.joy_reverse},
         {"CONFIG_HAT_NO_X", &settings.hat_no_x},
+        {"CONFIG_SCALE", &settings.scale},
         {"SCORE_HIGH", &settings.high_score},
         {"SCORE_LAST_1", &players[0].score},
         {"SCORE_LAST_2", &players[1].score},
         {"LEVEL_LAST_1", &players[0].level},
         {"LEVEL_LAST_2", &players[1].level},
+        {"CONFIG_KEY_LEFT", &key_bindings.left},
+        {"CONFIG_KEY_RIGHT", &key_bindings.right},
+        {"CONFIG_KEY_UP", &key_bindings.up},
+        {"CONFIG_KEY_DOWN", &key_bindings.down},
+        {"CONFIG_KEY_FIRE", &key_bindings.fire},
+        {"CONFIG_KEY_BOMB", &key_bindings.bomb},
+        {"CONFIG_KEY_THRUST", &key_bindings.thrust},
+        {"CONFIG_KEY_REVERSE", &key_bindings.reverse},
+        {"CONFIG_KEY_PAUSE", &key_bindings.pause},
         {nullptr, nullptr},
     };
     return fields;
@@ -206,7 +223,8 @@ void load_settings()
 
 namespace {
 
-bool write_lines(FILE* f)
+// The whole file as text; false if it does not fit the buffer.
+bool format_lines(char* out, size_t size, size_t* len)
 {
     const struct {
         const char* format;
@@ -226,160 +244,30 @@ bool write_lines(FILE* f)
         {"LEVEL_LAST_1 = %d\n", players[0].level},
         {"LEVEL_LAST_2 = %d\n", players[1].level},
         {"SCORE_HIGH = %d\n", settings.high_score},
+        // Keys added after the original sixteen lines go after them, so
+        // every written line keeps its place.
+        {"CONFIG_SCALE = %d\n", settings.scale},
+        {"CONFIG_KEY_LEFT = %d\n", key_bindings.left},
+        {"CONFIG_KEY_RIGHT = %d\n", key_bindings.right},
+        {"CONFIG_KEY_UP = %d\n", key_bindings.up},
+        {"CONFIG_KEY_DOWN = %d\n", key_bindings.down},
+        {"CONFIG_KEY_FIRE = %d\n", key_bindings.fire},
+        {"CONFIG_KEY_BOMB = %d\n", key_bindings.bomb},
+        {"CONFIG_KEY_THRUST = %d\n", key_bindings.thrust},
+        {"CONFIG_KEY_REVERSE = %d\n", key_bindings.reverse},
+        {"CONFIG_KEY_PAUSE = %d\n", key_bindings.pause},
     };
-    if (fputs("# Ploxitaner Options File\n\n", f) < 0) return false;
-    for (const auto& l : lines)
-        if (fprintf(f, l.format, static_cast<int>(l.value)) < 0) return false;
+    size_t used = 0;
+    int n = snprintf(out, size, "# Ploxitaner Options File\n\n");
+    if (n < 0 || static_cast<size_t>(n) >= size) return false;
+    used = static_cast<size_t>(n);
+    for (const auto& l : lines) {
+        n = snprintf(out + used, size - used, l.format, static_cast<int>(l.value));
+        if (n < 0 || static_cast<size_t>(n) >= size - used) return false;
+        used += static_cast<size_t>(n);
+    }
+    *len = used;
     return true;
-}
-
-// A new file gets the mode that opening it for writing would give.
-mode_t new_file_mode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// A settings file that is a symbolic link is replaced at the link's target,
-// as writing through the link did, rather than replacing the link itself.
-// A dangling link names the file to create.
-char* rename_target(const char* path)
-{
-    std::string current = path;
-    for (int depth = 0; depth < 16; ++depth) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
-        ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
-        link.resize(static_cast<size_t>(n));
-        if (link[0] == '/') {
-            current = link;
-        } else {
-            size_t slash = current.rfind('/');
-            current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
-        }
-    }
-    return strdup(current.c_str());
-}
-
-const char TEMP_SUFFIX[] = ".tmp-";
-const int TEMP_RANDOM_LENGTH = 6;  // the XXXXXX of mkstemp
-
-// The directory part of a path, "." for a bare name.
-std::string directory_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_name_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A name mkstemp may have made from "<base>.tmp-XXXXXX".
-bool is_temp_name(const char* name, const std::string& base)
-{
-    const size_t prefix = base.size() + sizeof TEMP_SUFFIX - 1;
-    if (strlen(name) != prefix + TEMP_RANDOM_LENGTH) return false;
-    if (strncmp(name, base.c_str(), base.size()) != 0) return false;
-    if (strncmp(name + base.size(), TEMP_SUFFIX, sizeof TEMP_SUFFIX - 1) != 0) return false;
-    for (const char* c = name + prefix; *c; ++c)
-        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
-    return true;
-}
-
-// A save that was killed part-way (logout, power key, out of memory) leaves
-// its temporary file behind; the next save removes every regular file of
-// that name pattern beside the settings file, and nothing else.
-void remove_leftover_temps(const std::string& target)
-{
-    const std::string base = base_name_of(target);
-    DIR* dir = opendir(directory_of(target).c_str());
-    if (!dir) return;
-    const int dfd = dirfd(dir);
-    while (const dirent* d = readdir(dir)) {
-        if (!is_temp_name(d->d_name, base)) continue;
-        struct stat st;
-        if (fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            unlinkat(dfd, d->d_name, 0);
-    }
-    closedir(dir);
-}
-
-// After a rename the new directory entry reaches the disk only with the
-// directory itself; without this a power cut could keep neither file.
-void sync_directory(const std::string& target)
-{
-    int fd = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);  // the file is already in place; nothing to undo if this fails
-    close(fd);
-}
-
-// Rewrites the file through its path, as a plain save always did. Used for
-// a target that is no regular file (a link to /dev/null, a FIFO), where a
-// replacement would put a regular file in the device's place, and where a
-// replacement could not keep the owner or its name would not fit. Opened
-// without blocking so that a FIFO nobody reads fails instead of hanging the
-// exit, and never as a controlling terminal.
-bool write_in_place(const char* path)
-{
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        return false;
-    }
-    bool ok = write_lines(f);
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    return ok;
-}
-
-enum ReplaceResult { REPLACED, REPLACE_FAILED, REPLACE_IN_PLACE };
-
-// Writes a temporary file beside the target and renames it into place, so a
-// failed write (full disk, quota) never leaves a truncated file behind. The
-// new file takes over the old one's owner, group and mode (`old`, null for
-// a new file); where the owner cannot be given away, or the temporary name
-// is longer than a path may be, the caller writes in place instead.
-ReplaceResult replace_file(const std::string& target, const struct stat* old)
-{
-    std::string temp = target + TEMP_SUFFIX + std::string(TEMP_RANDOM_LENGTH, 'X');
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return errno == ENAMETOOLONG ? REPLACE_IN_PLACE : REPLACE_FAILED;
-    // Before the mode: a change of owner may clear set-id bits.
-    if (old && fchown(fd, old->st_uid, old->st_gid) != 0) {
-        close(fd);
-        unlink(temp.c_str());
-        return REPLACE_IN_PLACE;
-    }
-    fchmod(fd, old ? old->st_mode & 07777 : new_file_mode());
-    bool ok = false;
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-    } else {
-        ok = write_lines(f);
-        ok = fflush(f) == 0 && ok;
-        ok = fsync(fileno(f)) == 0 && ok;
-        ok = fclose(f) == 0 && ok;
-        ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return REPLACE_FAILED;
-    }
-    sync_directory(target);
-    return REPLACED;
 }
 
 } // namespace
@@ -388,23 +276,19 @@ void save_settings()
 {
     char* path = settings_path();
     if (!path) return;
-    char* target = rename_target(path);
-    bool ok = false;
-    if (target) {
-        remove_leftover_temps(target);
-        struct stat st;
-        const bool exists = stat(target, &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) {
-            ok = write_in_place(path);
-        } else if (access(target, W_OK) == 0 || errno == ENOENT) {
-            // Replacing the directory entry would get past a file its owner
-            // made read-only; such a file could not be opened for writing,
-            // so it stays.
-            ReplaceResult r = replace_file(target, exists ? &st : nullptr);
-            ok = r == REPLACED || (r == REPLACE_IN_PLACE && write_in_place(path));
-        }
-    }
+    char text[2048];
+    size_t len = 0;
+    bool ok = format_lines(text, sizeof text, &len) && save_file_atomically(path, text, len) == 0;
     if (!ok) fprintf(stderr, "Could not write to config & score file '%s'!\n", path);
-    free(target);
     free(path);
 }
+
+// A replay file carries the recorded game's settings in this very form, so
+// every key the settings file knows travels with it.
+bool write_settings_lines(FILE* f)
+{
+    char text[2048];
+    size_t len = 0;
+    return format_lines(text, sizeof text, &len) && fwrite(text, 1, len, f) == len;
+}
+void read_settings_line(const char* line) { read_line(line); }

@@ -11,12 +11,15 @@
 #include <string>
 
 #include "app/flags.h"
+#include "app/highscores.h"
 #include "app/media.h"
 #include "app/platform.h"
 #include "app/random.h"
 #include "app/settings.h"
+#include "bench/present_bench.h"
 #include "game/game.h"
 #include "render/render.h"
+#include "screens/highscore_screens.h"
 #include "screens/screens.h"
 #include "world/world.h"
 
@@ -127,6 +130,21 @@ int main(int argc, char** argv)
     run_options_screen();
     report("options screen", (cpu_ms() - t0) / frames, floor_ms);
 
+    // High-score screens over a full table, ended by Escape; the table ends
+    // by itself after ten seconds, so it runs a little less than that.
+    for (int i = 0; i < HIGHSCORE_COUNT; ++i) insert_highscore(highscores, "ABC", 900000 - i, 20);
+    char initials[INITIALS_LENGTH + 1];
+    frames_until_key = frames;
+    t0 = cpu_ms();
+    run_initials_screen(0, 123456, 20, initials);
+    report("initials entry", (cpu_ms() - t0) / frames, floor_ms);
+    const int table_frames = frames < SCORE_TABLE_FRAMES - 1 ? frames : SCORE_TABLE_FRAMES - 1;
+    frames_until_key = table_frames;
+    t0 = cpu_ms();
+    run_score_table(1);
+    report("high-score table", (cpu_ms() - t0) / table_frames, floor_ms);
+    highscores.count = 0;
+
     // Pause effects: pick each effect by finding a seed whose first draw selects it.
     static const char* const pause_names[4] = {"pause: ripple", "pause: rotate", "pause: swirl", "pause: spotlight"};
     for (int effect = 0; effect < 4; ++effect) {
@@ -206,6 +224,7 @@ int main(int argc, char** argv)
     }
     report("game: boss fight", total / frames, floor_ms);
 
+    bench_present(frames);
     SDL_Quit();
     return 0;
 }

@@ -53,36 +53,80 @@ static void steer_right()
     current_player_state().facing = 1;
 }
 
+static void pause_game()
+{
+    ControlState& c = session.controls;
+    run_pause_screen();
+    // Releases during the pause went to the pause screen, so held moves
+    // would stick; thrust is deliberately kept.
+    c.up = 0;
+    c.down = 0;
+    c.left = 0;
+    c.right = 0;
+}
+
+enum KeyAction {
+    ACTION_NONE,
+    ACTION_ABORT,
+    ACTION_LEFT,
+    ACTION_RIGHT,
+    ACTION_REVERSE,
+    ACTION_THRUST,
+    ACTION_UP,
+    ACTION_DOWN,
+    ACTION_FIRE,
+    ACTION_BOMB,
+    ACTION_PAUSE
+};
+
+static const int BOMB_KEYS[] = {KEY_RSHIFT, KEY_LSHIFT, KEY_RCTRL, KEY_LCTRL, KEY_RALT, KEY_LALT, 0};
+static const int PAUSE_KEYS[] = {KEY_P, KEY_TAB, 0};
+
+// A binding left at its default stands for every key of its written group,
+// so a player who never touches the settings keeps all of them.
+static bool bound(int key, int32_t binding, int32_t default_binding, const int* group)
+{
+    if (!group || binding != default_binding) return key == binding;
+    for (; *group; ++group)
+        if (key == *group) return true;
+    return false;
+}
+
+// Escape is not a binding, so a game can always be left. A key bound to two
+// actions does the first of them in this order.
+static int key_action(int key)
+{
+    const KeyBindings& b = key_bindings;
+    const KeyBindings& d = DEFAULT_KEY_BINDINGS;
+    if (key == KEY_ESCAPE) return ACTION_ABORT;
+    if (bound(key, b.left, d.left, nullptr)) return ACTION_LEFT;
+    if (bound(key, b.right, d.right, nullptr)) return ACTION_RIGHT;
+    if (bound(key, b.reverse, d.reverse, nullptr)) return ACTION_REVERSE;
+    if (bound(key, b.thrust, d.thrust, nullptr)) return ACTION_THRUST;
+    if (bound(key, b.up, d.up, nullptr)) return ACTION_UP;
+    if (bound(key, b.down, d.down, nullptr)) return ACTION_DOWN;
+    if (bound(key, b.fire, d.fire, nullptr)) return ACTION_FIRE;
+    if (bound(key, b.bomb, d.bomb, BOMB_KEYS)) return ACTION_BOMB;
+    if (bound(key, b.pause, d.pause, PAUSE_KEYS)) return ACTION_PAUSE;
+    return ACTION_NONE;
+}
+
 static void key_pressed(int key)
 {
     ControlState& c = session.controls;
     int blocked = ship_blocked();
-    switch (key) {
-    case KEY_ESCAPE: session.abort_requested = 1; break;
-    case KEY_LEFT: if (!blocked) steer_left(); break;
-    case KEY_RIGHT: if (!blocked) steer_right(); break;
-    case KEY_2: if (!blocked) reverse(); break;
-    case KEY_1: if (!blocked) c.thrust = 1; break;
-    case KEY_UP: c.up = 1; break;
-    case KEY_DOWN: c.down = 1; break;
-    case KEY_SPACE: if (!blocked) fire(); break;
-    case KEY_RSHIFT:
-    case KEY_LSHIFT:
-    case KEY_RCTRL:
-    case KEY_LCTRL:
-    case KEY_RALT:
-    case KEY_LALT:
-        if (!blocked) detonate_smart_bomb();
-        break;
-    case KEY_P:
-    case KEY_TAB:
-        run_pause_screen();
-        // Releases during the pause went to the pause screen, so held moves
-        // would stick; thrust is deliberately kept.
-        c.up = 0;
-        c.down = 0;
-        c.left = 0;
-        c.right = 0;
+    switch (key_action(key)) {
+    case ACTION_ABORT: session.abort_requested = 1; break;
+    case ACTION_LEFT: if (!blocked) steer_left(); break;
+    case ACTION_RIGHT: if (!blocked) steer_right(); break;
+    case ACTION_REVERSE: if (!blocked) reverse(); break;
+    case ACTION_THRUST: if (!blocked) c.thrust = 1; break;
+    case ACTION_UP: c.up = 1; break;
+    case ACTION_DOWN: c.down = 1; break;
+    case ACTION_FIRE: if (!blocked) fire(); break;
+    case ACTION_BOMB: if (!blocked) detonate_smart_bomb(); break;
+    case ACTION_PAUSE:
+        pause_game();
         break;
     default: break;
     }
@@ -91,12 +135,12 @@ static void key_pressed(int key)
 static void key_released(int key)
 {
     ControlState& c = session.controls;
-    switch (key) {
-    case KEY_LEFT: c.left = 0; break;
-    case KEY_RIGHT: c.right = 0; break;
-    case KEY_UP: c.up = 0; break;
-    case KEY_DOWN: c.down = 0; break;
-    case KEY_1: c.thrust = 0; break;
+    switch (key_action(key)) {
+    case ACTION_LEFT: c.left = 0; break;
+    case ACTION_RIGHT: c.right = 0; break;
+    case ACTION_UP: c.up = 0; break;
+    case ACTION_DOWN: c.down = 0; break;
+    case ACTION_THRUST: c.thrust = 0; break;
     default: break;
     }
 }
@@ -154,6 +198,8 @@ void handle_game_event(const InputEvent& event)
     case INPUT_KEY_UP: key_released(event.key); return;
     case INPUT_QUIT:
     case INPUT_STOP: session.quit_requested = 1; return;
+    // A player who looks away finds the game paused, as if P were pressed.
+    case INPUT_FOCUS_LOST: pause_game(); return;
     case INPUT_JOY_AXIS:
     case INPUT_JOY_HAT:
     case INPUT_JOY_BUTTON_DOWN:

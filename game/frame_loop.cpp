@@ -137,12 +137,14 @@ void end_game()
 int run_game(int choice)
 {
     setup_game(choice);
+    if (platform->set_in_game) platform->set_in_game(1);
     for (;;) {
         run_game_frame();
         pace_frame();
         update_game_music();
         if (session.abort_requested || session.quit_requested) break;
     }
+    if (platform->set_in_game) platform->set_in_game(0);
     end_game();
     return session.quit_requested;
 }

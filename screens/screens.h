@@ -1,11 +1,13 @@
 // The front-end screens and their bitmap text.
 #pragma once
+#include <cstdint>
 
 enum MenuChoice {
     MENU_ONE_PLAYER = 0,
     MENU_TWO_PLAYERS = 1,
     MENU_OPTIONS = 2,
-    MENU_QUIT = 3
+    MENU_QUIT = 3,
+    MENU_HIGH_SCORES = 4   // the H key: no menu item of its own
 };
 
 // --- bitmap text (text.cpp) ---
@@ -19,3 +21,12 @@ int run_title_screen();      // title.cpp, returns a MenuChoice
 int run_options_screen();    // options.cpp, 1 if the window was closed
 int option_value(int line);  // options.cpp
 void run_pause_screen();     // pause.cpp
+
+// --- high scores (initials.cpp, score_table.cpp); each returns 1 if the
+// window was closed ---
+int run_initials_screen(int player, int32_t score, int32_t level, char out[4]);
+int run_score_table(int marked);  // bit i of marked: place i is new
+int show_high_scores();           // the table from the title screen
+// After a game: initials for each player whose score enters the table,
+// player one first, then the table; nothing while entries are disabled.
+int run_high_score_entry();

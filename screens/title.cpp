@@ -73,6 +73,7 @@ void title_enter(TitleScreen& t)
     t.wave_amplitude = 128;
     t.last_axis_value = 0;
     t.impatience_timer = 0;
+    t.show_scores = false;
     t.done = false;
 }
 
@@ -91,10 +92,15 @@ void title_handle_event(TitleScreen& t, const InputEvent& e)
     switch (e.type) {
     case INPUT_KEY_DOWN:
         switch (e.key) {
-        case KEY_ESCAPE: t.selection = MENU_QUIT; t.done = true; break;
+        case KEY_ESCAPE: t.selection = MENU_QUIT; t.show_scores = false; t.done = true; break;
         case KEY_UP: select_up(t); break;
         case KEY_DOWN: select_down(t); break;
         case KEY_SPACE: case KEY_RETURN: case KEY_KP_ENTER: t.done = true; break;
+        case KEY_H:
+            // Only as the frame's first ending: a choice already made stands.
+            if (!t.done) t.show_scores = true;
+            t.done = true;
+            break;
         default: break;
         }
         break;
@@ -114,6 +120,7 @@ void title_handle_event(TitleScreen& t, const InputEvent& e)
     case INPUT_QUIT:
     case INPUT_STOP:
         t.selection = MENU_QUIT;
+        t.show_scores = false;
         t.done = true;
         break;
     default:
@@ -297,5 +304,5 @@ int run_title_screen()
     } while (!t.done);
     play_sound(SND_CONFIRM, 0, 1);
     platform->delay(TITLE_EXIT_MS);
-    return t.selection;
+    return t.show_scores ? MENU_HIGH_SCORES : t.selection;
 }

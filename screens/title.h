@@ -27,6 +27,7 @@ struct TitleScreen {
     int wave_amplitude;
     int last_axis_value;
     int impatience_timer;
+    bool show_scores;   // H: the high-score table instead of the selection
     bool done;
 };
 

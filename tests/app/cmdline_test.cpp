@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cmdline.h"
+#include "app/flags.h"
 #include "app_support.h"
 
 namespace {
@@ -42,6 +43,15 @@ TEST_F(CommandLine, ArgumentsAgainstStreamsAndStatus)
         {"option with a suffix", {"-vv"}, "", USAGE_TEXT, 1},
         {"empty argument", {""}, "", USAGE_TEXT, 1},
         {"switches then unknown", {"-q", "-f", "--disable-sound", "x"}, "", USAGE_TEXT, 1},
+        {"scale then version", {"--scale", "3", "-v"}, VERSION_TEXT, "", 0},
+        {"largest scale", {"-f", "--scale", "8", "-v"}, VERSION_TEXT, "", 0},
+        {"scale 0", {"--scale", "0", "-v"}, "", USAGE_TEXT, 1},
+        {"scale 9", {"--scale", "9", "-v"}, "", USAGE_TEXT, 1},
+        {"scale not a number", {"--scale", "two", "-v"}, "", USAGE_TEXT, 1},
+        {"scale with a suffix", {"--scale", "2x", "-v"}, "", USAGE_TEXT, 1},
+        {"scale without its number", {"--scale"}, "", USAGE_TEXT, 1},
+        {"scale's number alone", {"2"}, "", USAGE_TEXT, 1},
+        {"scale joined to its number", {"--scale=2"}, "", USAGE_TEXT, 1},
     };
     const std::string warning = NO_FILE_WARNING_PREFIX + home + "/.ploxitanerrc'; using defaults!\n";
     for (const CmdCase& c : cases) {
@@ -53,6 +63,19 @@ TEST_F(CommandLine, ArgumentsAgainstStreamsAndStatus)
     }
     // A text option exits before anything is written.
     EXPECT_FALSE(path_exists(home + "/.ploxitanerrc"));
+}
+
+// The number after --scale is taken with it, not scanned as a word of its own.
+TEST(ScaleOption, TakesTheNextArgumentAsItsNumber)
+{
+    const char* argv[] = {"ploxitaner", "--scale", "4", "-q"};
+    scale_option = 0;
+    sound_enabled = 1;
+    EXPECT_EQ(scan_options(4, const_cast<char**>(argv)), -1);
+    EXPECT_EQ(scale_option, 4);
+    EXPECT_EQ(sound_enabled, 0);
+    scale_option = 0;
+    sound_enabled = 1;
 }
 
 TEST_F(CommandLine, SettingsAreReadBeforeTheOptions)

@@ -12,11 +12,13 @@
 #include "app/flags.h"
 #include "app/loader.h"
 #include "app/media.h"
+#include "app/platform_sdl.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "app_support.h"
 #include "game/game.h"
 #include "support/fakes.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -336,23 +338,42 @@ TEST(MediaSetupDeathTest, RefusedAudioDeviceRunsSilentWithoutAudioFiles)
     remove_tree(dir);
 }
 
-// A real X server decides whether an 800 x 480 full screen fits: on a
-// smaller screen it is refused and the game carries on in a window.
-TEST(MediaSetupDeathTest, FullScreenFallsBackToAWindowWhenRefused)
+// A real X server of each size: a full screen takes the desktop's own
+// resolution with the picture at the largest whole scale, centred; one too
+// small for the picture is refused and the game carries on in a window; a
+// window takes the largest scale within 90 % of the desktop unless a scale
+// is asked for. The picture itself stays 800 x 480 throughout.
+TEST(MediaSetupDeathTest, DisplayModeFollowsTheDesktop)
 {
-    struct Case { const char* geometry; bool granted; };
-    const Case cases[] = {{"640x400x24", false}, {"1024x768x24", true}};
+    struct Case {
+        const char* geometry;
+        int full, asked_scale;
+        bool full_granted;
+        int w, h, scale, x, y;
+    };
+    PLOX_NEED_TOOLS("Xvfb");
+    const Case cases[] = {
+        {"640x400x24", 1, 0, false, 800, 480, 1, 0, 0},
+        {"1024x768x24", 1, 0, true, 1024, 768, 1, 112, 144},
+        {"1280x800x24", 1, 0, true, 1280, 800, 1, 240, 160},
+        {"1920x1080x24", 1, 0, true, 1920, 1080, 2, 160, 60},
+        {"1920x1080x24", 0, 0, false, 1600, 960, 2, 0, 0},
+        {"1920x1080x24", 0, 3, false, 2400, 1440, 3, 0, 0},
+        {"1024x768x24", 0, 0, false, 800, 480, 1, 0, 0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.geometry);
+        SCOPED_TRACE(std::string(c.geometry) + (c.full ? " full screen" : " window"));
         XServer x;
-        if (!x.start(c.geometry)) GTEST_SKIP() << "no Xvfb to try a full screen on";
+        ASSERT_TRUE(x.start(c.geometry)) << "Xvfb did not start";
         std::string dir = make_temp_dir();
         link_data_tree(dir, {}, false);
         const std::string expected =
             std::string("^") +
-            (c.granted ? ""
-                       : "\nWarning: I could not set up fullscreen video for 800x480 mode\\.\n"
-                         "The Simple DirectMedia error that occured was:\n[^\n]*\n\n") +
+            (c.full && !c.full_granted
+                 ? "\nWarning: I could not set up fullscreen video for 640x400 mode\\.\n"
+                   "The Simple DirectMedia error that occured was:\n"
+                   "The 640x400 screen is smaller than the 800x480 picture\n\n"
+                 : "") +
             "\nWarning: No joysticks available\\.\nset up\n$";
         EXPECT_EXIT(
             {
@@ -362,11 +383,19 @@ TEST(MediaSetupDeathTest, FullScreenFallsBackToAWindowWhenRefused)
                 install_fakes();
                 push_event(key_down(KEY_SPACE));
                 sound_enabled = 0;
-                fullscreen = 1;
+                fullscreen = c.full;
+                scale_option = c.asked_scale;
                 setup_media();
-                const bool on_full_screen = screen && (screen->flags & SDL_FULLSCREEN);
-                const bool right_size = screen && screen->w == SCREEN_WIDTH && screen->h == SCREEN_HEIGHT;
-                if (!right_size || on_full_screen != c.granted || fullscreen != (c.granted ? 1 : 0)) _exit(4);
+                SDL_Surface* video = SDL_GetVideoSurface();
+                if (!video || !screen || screen == video) _exit(4);
+                if (screen->w != SCREEN_WIDTH || screen->h != SCREEN_HEIGHT) _exit(5);
+                if (((video->flags & SDL_FULLSCREEN) != 0) != c.full_granted || fullscreen != (c.full_granted ? 1 : 0))
+                    _exit(6);
+                if (video->w != c.w || video->h != c.h) {
+                    fprintf(stderr, "video %dx%d\n", video->w, video->h);
+                    _exit(7);
+                }
+                if (display.scale != c.scale || display.x != c.x || display.y != c.y) _exit(8);
                 fprintf(stderr, "set up\n");
                 _exit(0);
             },

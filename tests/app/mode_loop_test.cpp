@@ -37,7 +37,20 @@ int scripted_options()
     return screen_result;
 }
 
-const ModeScreens SCRIPTED = {scripted_title, scripted_game, scripted_options};
+int after_game_result;
+int scripted_after_game()
+{
+    trail += "A";
+    return after_game_result;
+}
+int scripted_high_scores()
+{
+    trail += "H";
+    return screen_result;
+}
+
+const ModeScreens SCRIPTED = {scripted_title, scripted_game, scripted_options, scripted_after_game,
+                              scripted_high_scores};
 
 TEST(ModeLoop, ChoicesLeadToScreens)
 {
@@ -47,12 +60,17 @@ TEST(ModeLoop, ChoicesLeadToScreens)
         int result;
         const char* trail;
         int title_restarts;  // title track starts after the options screen
+        int after_game_result = 0;
     };
     const LoopCase cases[] = {
         {"quit at once", {MENU_QUIT}, 0, "T", 0},
-        {"one game, then quit", {MENU_ONE_PLAYER, MENU_QUIT}, 0, "TG0T", 0},
-        {"two players, then quit", {MENU_TWO_PLAYERS, MENU_QUIT}, 0, "TG1T", 0},
+        // After a game come the high-score entry and table, then the title.
+        {"one game, then quit", {MENU_ONE_PLAYER, MENU_QUIT}, 0, "TG0AT", 0},
+        {"two players, then quit", {MENU_TWO_PLAYERS, MENU_QUIT}, 0, "TG1AT", 0},
         {"window closed in a game", {MENU_TWO_PLAYERS}, 1, "TG1", 0},
+        {"window closed on the high-score screens", {MENU_ONE_PLAYER}, 0, "TG0A", 0, 1},
+        {"H shows the table, then the title", {MENU_HIGH_SCORES, MENU_QUIT}, 0, "THT", 0},
+        {"window closed on the table", {MENU_HIGH_SCORES}, 1, "TH", 0},
         {"options, then quit", {MENU_OPTIONS, MENU_QUIT}, 0, "TOT", 1},
         {"window closed on the options screen", {MENU_OPTIONS}, 1, "TO", 1},
         {"unknown choice shows the title again", {7, -1, MENU_QUIT}, 0, "TTT", 0},
@@ -66,6 +84,7 @@ TEST(ModeLoop, ChoicesLeadToScreens)
         title_script = c.choices;
         title_next = 0;
         screen_result = c.result;
+        after_game_result = c.after_game_result;
         trail.clear();
 
         run_mode_loop(SCRIPTED);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "app/highscores.h"
 #include "app/settings.h"
 #include "app_support.h"
 #include "game/game.h"
@@ -42,7 +43,8 @@ extern "C" int fsync(int fd)
 
 namespace {
 
-const char DEFAULT_FILE[] =
+// The sixteen lines every version writes, then the key bindings.
+const std::string SIXTEEN_LINES =
     "# Ploxitaner Options File\n"
     "\n"
     "CONFIG_EFFECTS_VOLUME = 5\n"
@@ -60,23 +62,41 @@ const char DEFAULT_FILE[] =
     "LEVEL_LAST_2 = -1\n"
     "SCORE_HIGH = 12000\n";
 
+const std::string DEFAULT_FILE =
+    SIXTEEN_LINES +
+    "CONFIG_SCALE = 0\n"
+    "CONFIG_KEY_LEFT = 276\n"
+    "CONFIG_KEY_RIGHT = 275\n"
+    "CONFIG_KEY_UP = 273\n"
+    "CONFIG_KEY_DOWN = 274\n"
+    "CONFIG_KEY_FIRE = 32\n"
+    "CONFIG_KEY_BOMB = 308\n"
+    "CONFIG_KEY_THRUST = 49\n"
+    "CONFIG_KEY_REVERSE = 50\n"
+    "CONFIG_KEY_PAUSE = 112\n";
+
 // Every stored value, so a case shows what else a line touched.
 struct Stored {
     Settings s;
     int32_t score1, score2, level1, level2;
+    KeyBindings k;
 };
 
-Stored stored_now() { return {settings, players[0].score, players[1].score, players[0].level, players[1].level}; }
+Stored stored_now()
+{
+    return {settings, players[0].score, players[1].score, players[0].level, players[1].level, key_bindings};
+}
 
 std::string describe(const Stored& v)
 {
     char buf[512];
     snprintf(buf, sizeof buf,
-             "fx=%d music=%d fire=%d bomb=%d x=%d y=%d thrust=%d reverse=%d hat=%d high=%d "
-             "s1=%d s2=%d l1=%d l2=%d",
+             "fx=%d music=%d fire=%d bomb=%d x=%d y=%d thrust=%d reverse=%d hat=%d scale=%d high=%d "
+             "s1=%d s2=%d l1=%d l2=%d keys=%d,%d,%d,%d,%d,%d,%d,%d,%d",
              v.s.effects_volume, v.s.music_volume, v.s.joy_fire, v.s.joy_bomb, v.s.joy_x_axis, v.s.joy_y_axis,
-             v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.high_score, v.score1, v.score2, v.level1,
-             v.level2);
+             v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.scale, v.s.high_score, v.score1, v.score2,
+             v.level1, v.level2, v.k.left, v.k.right, v.k.up, v.k.down, v.k.fire, v.k.bomb, v.k.thrust,
+             v.k.reverse, v.k.pause);
     return buf;
 }
 
@@ -135,6 +155,10 @@ TEST_F(SettingsFile, ParseRules)
         {"key after the equals sign", "= 4 CONFIG_JOY_Y\n", [](Stored& e) { e.s.joy_y_axis = 4; }},
         {"number after the first equals sign only", "CONFIG_JOY_BOMB = = 4\n", [](Stored&) {}},
         {"a hash is no comment", "# CONFIG_HAT_NO_X = 1\n", [](Stored& e) { e.s.hat_no_x = 1; }},
+        {"window scale", "CONFIG_SCALE = 3\n", [](Stored& e) { e.s.scale = 3; }},
+        // Files written before the scale existed: automatic.
+        {"a file without the scale", "# Ploxitaner Options File\n\nCONFIG_HAT_NO_X = 1\nSCORE_HIGH = 500\n",
+         [](Stored& e) { e.s.hat_no_x = 1; e.s.high_score = 500; }},
         {"plus sign", "SCORE_LAST_1 = +42\n", [](Stored& e) { e.score1 = 42; }},
         {"negative", "LEVEL_LAST_2 = -7\n", [](Stored& e) { e.level2 = -7; }},
         {"last line without newline", "SCORE_LAST_2 = 300", [](Stored& e) { e.score2 = 300; }},
@@ -150,6 +174,9 @@ TEST_F(SettingsFile, ParseRules)
         {"later line wins", "CONFIG_JOY_BOMB = 2\nCONFIG_JOY_BOMB = 3\n", [](Stored& e) { e.s.joy_bomb = 3; }},
         {"empty file", "", [](Stored&) {}},
         {"header only", "# Ploxitaner Options File\n\n", [](Stored&) {}},
+        {"a file from before the key bindings", SIXTEEN_LINES, [](Stored&) {}},
+        {"key bindings", "CONFIG_KEY_THRUST = 38\nCONFIG_KEY_REVERSE = 233\nCONFIG_KEY_PAUSE = -1\n",
+         [](Stored& e) { e.k.thrust = 38; e.k.reverse = 233; e.k.pause = -1; }},
         // A 200-character line is read as 127 characters and then 73, and
         // each piece is a line of its own.
         {"long line in two pieces", "CONFIG_JOY_FIRE = 3" + pad127 + "CONFIG_JOY_BOMB = 8" + std::string(73 - 19, 'y') + "\n",
@@ -174,7 +201,7 @@ TEST_F(SettingsFile, ParseRules)
     }
 }
 
-TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLines)
+TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLinesAndTheAddedKeys)
 {
     defaults();
     save_settings();
@@ -191,11 +218,12 @@ TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLines)
 
 TEST_F(SettingsFile, EveryValueRoundTrips)
 {
-    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 2147483647};
+    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 4, 2147483647};
     players[0].score = 123450;
     players[1].score = 0;
     players[0].level = 20;
     players[1].level = 1;
+    key_bindings = {97, 100, 119, 115, 32, 98, 38, 233, -1};
     Stored written = stored_now();
     save_settings();
     set_default_settings();
@@ -260,11 +288,11 @@ TEST_F(SettingsFile, LongHomePathIsUsedWhole)
 
 const uid_t NOBODY = 65534;
 
-// Runs save_settings in a child process, optionally with a file size limit
-// so that the write itself fails, or as another user (0: stay) so that file
+// Runs a save in a child process, optionally with a file size limit so
+// that the write itself fails, or as another user (0: stay) so that file
 // modes and owners bind; returns what the child printed. An alarm ends a
 // save that hangs.
-std::string save_in_child(const std::string& err_path, rlim_t size_limit, uid_t user)
+std::string save_in_child(const std::string& err_path, rlim_t size_limit, uid_t user, void (*save)() = save_settings)
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -277,7 +305,7 @@ std::string save_in_child(const std::string& err_path, rlim_t size_limit, uid_t 
             rlimit lim = {size_limit, size_limit};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
-        save_settings();
+        save();
         fflush(stderr);
         _exit(0);
     }
@@ -287,32 +315,51 @@ std::string save_in_child(const std::string& err_path, rlim_t size_limit, uid_t 
     return read_file(err_path);
 }
 
+void save_scores() { save_highscores(); }
+
+// The settings file and the high-score table share one save; each of these
+// failures leaves either file as it was.
 TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
 {
+    struct Saver {
+        const char* name;     // in the home directory
+        const char* message;  // before the quoted path
+        void (*save)();
+    };
+    const Saver savers[] = {
+        {"/.ploxitanerrc", "Could not write to config & score file '", save_settings},
+        {"/.ploxitaner-scores", "Could not write to high-score file '", save_scores},
+    };
+    // Longer than the size limit below, as the settings are.
+    highscores.count = 0;
+    for (int i = 0; i < HIGHSCORE_COUNT; ++i) insert_highscore(highscores, "ABC", 1000000 + i, 20);
+
     const std::string old_text = "# Ploxitaner Options File\n\nSCORE_HIGH = 31337\n";
     const std::string err_path = make_temp_dir();
     struct FailCase {
         const char* name;
-        std::function<std::string(const std::string& home)> prepare;  // returns the file that must survive
+        // Given the home directory and the file's name in it, returns the
+        // file that must survive.
+        std::function<std::string(const std::string&, const std::string&)> prepare;
         rlim_t size_limit;
         bool as_user;
     };
     const FailCase cases[] = {
         {"the write runs out of space",
-         [&](const std::string& h) {
-             write_file(h + "/.ploxitanerrc", old_text);
-             return h + "/.ploxitanerrc";
+         [&](const std::string& h, const std::string& leaf) {
+             write_file(h + leaf, old_text);
+             return h + leaf;
          },
-         200, false},
-        {"the settings path is a directory",
-         [](const std::string& h) {
-             mkdir((h + "/.ploxitanerrc").c_str(), 0700);
-             write_file(h + "/.ploxitanerrc/inside", "kept");
-             return h + "/.ploxitanerrc/inside";
+         100, false},
+        {"the path is a directory",
+         [](const std::string& h, const std::string& leaf) {
+             mkdir((h + leaf).c_str(), 0700);
+             write_file(h + leaf + "/inside", "kept");
+             return h + leaf + "/inside";
          },
          0, false},
         {"home is below a regular file",
-         [&](const std::string& h) {
+         [&](const std::string& h, const std::string&) {
              write_file(h + "/plain", old_text);
              setenv("HOME", (h + "/plain/home").c_str(), 1);
              return h + "/plain";
@@ -321,8 +368,8 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
         // Its owner may replace the directory entry, but a file he made
         // read-only could not be opened for writing, and stays as it is.
         {"the file is read-only",
-         [&](const std::string& h) {
-             std::string rc = h + "/.ploxitanerrc";
+         [&](const std::string& h, const std::string& leaf) {
+             std::string rc = h + leaf;
              write_file(rc, old_text);
              chmod(rc.c_str(), 0444);
              if (geteuid() == 0) {
@@ -333,23 +380,24 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
          },
          0, true},
     };
-    for (const FailCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string h = make_temp_dir();
-        setenv("HOME", h.c_str(), 1);
-        std::string keep = c.prepare(h);
-        std::string before = read_file(keep);
-        char* path = settings_path();
-        std::string expected_err = std::string("Could not write to config & score file '") + path + "'!\n";
-        free(path);
+    for (const Saver& saver : savers) {
+        for (const FailCase& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
+            std::string h = make_temp_dir();
+            setenv("HOME", h.c_str(), 1);
+            std::string keep = c.prepare(h, saver.name);
+            std::string before = read_file(keep);
+            std::string expected_err = saver.message + std::string(getenv("HOME")) + saver.name + "'!\n";
 
-        EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit, c.as_user ? NOBODY : 0), expected_err);
-        EXPECT_EQ(read_file(keep), before);
-        // No temporary file is left beside it.
-        for (const std::string& name : list_dir(h)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
-        remove_tree(h);
+            EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit, c.as_user ? NOBODY : 0, saver.save), expected_err);
+            EXPECT_EQ(read_file(keep), before);
+            // No temporary file is left beside it.
+            for (const std::string& left : list_dir(h)) EXPECT_EQ(left.find(".tmp-"), std::string::npos) << left;
+            remove_tree(h);
+        }
     }
     remove_tree(err_path);
+    highscores.count = 0;
 }
 
 TEST_F(SettingsFile, ReplacementKeepsModeAndLink)

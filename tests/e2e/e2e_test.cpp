@@ -3,6 +3,7 @@
 // settings file it writes on the way out.
 #include <gtest/gtest.h>
 
+#include "support/tools.h"
 #include "support/xserver.h"
 
 #include <SDL.h>
@@ -38,11 +39,6 @@ std::string run_output(const std::string& cmd)
     pclose(p);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
-}
-
-bool have_tool(const char* name)
-{
-    return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra,
@@ -88,6 +84,7 @@ struct Shot {
 
 class GameUnderX : public ::testing::Test {
 protected:
+    virtual const char* screen_geometry() const { return "1024x768x24"; }
     XServer x;
     std::string tmp, home, display;
     pid_t game = -1;
@@ -95,14 +92,13 @@ protected:
 
     void SetUp() override
     {
-        if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("import"))
-            GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed (./build.sh installs them)";
+        PLOX_NEED_TOOLS("Xvfb", "xdotool", "import");
         char tmpl[] = "/tmp/plox-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         tmp = tmpl;
         home = tmp + "/home";
         mkdir(home.c_str(), 0755);
-        ASSERT_TRUE(x.start("1024x768x24", tmp + "/xvfb.log")) << "no X server could be started";
+        ASSERT_TRUE(x.start(screen_geometry(), tmp + "/xvfb.log")) << "no X server could be started";
         display = x.display;
     }
 
@@ -142,6 +138,17 @@ protected:
         xdo("windowfocus " + window);
     }
 
+    // The game's visible window, found afresh after a switch of mode.
+    void find_window()
+    {
+        window.clear();
+        for (int i = 0; i < 40 && window.empty(); ++i) {
+            std::string found = xdo("search --onlyvisible --name '^Ploxitaner$'");
+            if (!found.empty()) window = found.substr(0, found.find('\n'));
+            else std::this_thread::sleep_for(50ms);
+        }
+    }
+
     std::string log()
     {
         std::ifstream f(tmp + "/game.log");
@@ -163,17 +170,34 @@ protected:
         xdo("keyup " + k);
     }
 
-    Shot shot()
+    // A screenshot of the game's window, or of the whole screen ("root").
+    Shot shot(const std::string& target = "")
     {
         Shot s;
-        std::string file = tmp + "/shot.rgb";
-        std::string cmd = "DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + file + " 2>/dev/null";
+        std::string file = tmp + "/shot.ppm";
+        std::string cmd = "DISPLAY=" + display + " import -window " + (target.empty() ? window : target) +
+                          " -depth 8 ppm:" + file + " 2>/dev/null";
         if (system(cmd.c_str()) != 0) return s;
         std::ifstream f(file, std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        f >> magic >> w >> h >> max;
+        f.get();
+        if (magic != "P6" || max != 255) return s;
         s.rgb.assign(std::istreambuf_iterator<char>(f), {});
-        s.w = 800;
-        s.h = 480;
+        s.w = w;
+        s.h = h;
         return s;
+    }
+
+    // Window size as the X server has it.
+    std::pair<int, int> window_size()
+    {
+        std::string geometry = xdo("getwindowgeometry " + window);
+        size_t at = geometry.find("Geometry: ");
+        int w = 0, h = 0;
+        if (at != std::string::npos) sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h);
+        return {w, h};
     }
 
     int wait_exit(std::chrono::seconds limit)
@@ -199,6 +223,47 @@ protected:
     }
 };
 
+// The 800 x 480 picture out of a screenshot that shows it at `scale` with
+// its top-left corner at (x0, y0); the count of blocks that are not one
+// colour throughout goes to *mixed.
+Shot picture_in(const Shot& s, int x0, int y0, int scale, int* mixed)
+{
+    Shot p;
+    p.w = 800;
+    p.h = 480;
+    p.rgb.assign(800 * 480 * 3, 0);
+    *mixed = 0;
+    if (x0 < 0 || y0 < 0 || x0 + 800 * scale > s.w || y0 + 480 * scale > s.h) {
+        *mixed = 800 * 480;
+        return p;
+    }
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const int sx = x0 + x * scale, sy = y0 + y * scale;
+            bool same = true;
+            for (int dy = 0; dy < scale && same; ++dy)
+                for (int dx = 0; dx < scale && same; ++dx)
+                    for (int c = 0; c < 3; ++c)
+                        same = same && s.rgb[((sy + dy) * s.w + sx + dx) * 3 + c] == s.rgb[(sy * s.w + sx) * 3 + c];
+            *mixed += !same;
+            for (int c = 0; c < 3; ++c) p.rgb[(y * 800 + x) * 3 + c] = s.rgb[(sy * s.w + sx) * 3 + c];
+        }
+    return p;
+}
+
+// Share of lit pixels of a screenshot outside the rectangle of the picture.
+double lit_outside(const Shot& s, int x0, int y0, int w, int h)
+{
+    int on = 0, all = 0;
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            if (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h) continue;
+            on += s.lit(x, y);
+            ++all;
+        }
+    return all ? static_cast<double>(on) / all : 0.0;
+}
+
 int title_height()
 {
     SDL_Surface* s = SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/data/images/title/title.bmp").c_str());
@@ -209,6 +274,13 @@ int title_height()
 
 TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 {
+    // A full table of scores no short game reaches, so the game ends
+    // straight on the title screen, without the initials entry.
+    {
+        std::ofstream scores(home + "/.ploxitaner-scores");
+        scores << "# Ploxitaner high scores\n";
+        for (int i = 0; i < 10; ++i) scores << "ZZZ 999999 20\n";
+    }
     start_game();
     if (HasFatalFailure()) return;
 
@@ -338,6 +410,11 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
                           "/share/ploxitaner/data/images/ship/lasers.bmp"})
         EXPECT_EQ(access((prefix + f).c_str(), R_OK), 0) << f;
 
+    // From here on nothing under the prefix may change: the settings file
+    // goes to HOME, never beside the data.
+    const std::string marker = tmp + "/installed";
+    ASSERT_EQ(system(("touch '" + marker + "'").c_str()), 0);
+
     std::string version = run_output("cd / && HOME='" + home + "' '" + launcher + "' --version 2>/dev/null");
     EXPECT_EQ(version, "Ploxitaner 0.0.13");
 
@@ -374,6 +451,220 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
+    EXPECT_NE(settings_file(), "") << "no settings file in HOME";
+    EXPECT_EQ(run_output("find '" + prefix + "' -newer '" + marker + "'"), "") << "written under the prefix";
+}
+
+// A game recorded on the real machine (real events, a real mixer) replays
+// exactly: --verify agrees with it, and playing it back in the window shows
+// a game and leaves the player's scores and high score as they were.
+TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
+{
+    const std::string replay = tmp + "/run.rep";
+    start_game({"--record", replay});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 600ms);
+    key("Return", 1500ms);
+    hold("Right", 500ms);
+    key("space");
+    key("Up");
+    key("space");
+    key("p", 600ms);
+    key("a", 300ms);
+    hold("Left", 400ms);
+    key("space");
+    key("Escape", 5000ms);
+    key("Escape");
+    ASSERT_EQ(wait_exit(20s), 0) << log();
+
+    std::string verify = run_output("cd '" + std::string(PLOX_BUILD_DIR) + "' && HOME='" + home +
+                                    "' ./ploxitaner --replay '" + replay + "' --verify 2>/dev/null");
+    EXPECT_NE(verify.find("Game 1, 1 player: score "), std::string::npos) << verify;
+    EXPECT_NE(verify.find(": as recorded"), std::string::npos) << verify;
+
+    std::string rc = settings_file();
+    rc.replace(rc.find("SCORE_HIGH = 12000"), 18, "SCORE_HIGH = 54321");
+    rc.replace(rc.find("SCORE_LAST_2 = -1"), 17, "SCORE_LAST_2 = 777");
+    {
+        std::ofstream out(home + "/.ploxitanerrc");
+        out << rc;
+    }
+    window.clear();
+    start_game({"--replay", replay});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1500ms);
+    Shot replaying = shot();
+    ASSERT_TRUE(replaying.ok());
+    EXPECT_GT(replaying.coverage(0, 0, 800, 80), 0.2) << "no game picture while replaying";
+    // The recorded game lasted about four seconds and its jingle two more.
+    std::this_thread::sleep_for(7000ms);
+    key("Escape", 1000ms);
+    if (wait_exit(1s) < 0) key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+    EXPECT_EQ(log().find("out of step"), std::string::npos) << log();
+    EXPECT_EQ(log().find("did not end as recorded"), std::string::npos) << log();
+    EXPECT_EQ(settings_file(), rc);
+}
+
+// --- the display on desktops of other sizes ----------------------------------
+
+class GameOnFullHd : public GameUnderX {
+protected:
+    const char* screen_geometry() const override { return "1920x1080x24"; }
+};
+
+class GameOn1280x800 : public GameUnderX {
+protected:
+    const char* screen_geometry() const override { return "1280x800x24"; }
+};
+
+// The title with its logo: whole and block-exact at `scale` from (x0, y0)
+// of a screenshot, black around it.
+void expect_title_shown(const Shot& s, int x0, int y0, int scale)
+{
+    ASSERT_TRUE(s.ok());
+    int mixed = 0;
+    Shot title = picture_in(s, x0, y0, scale, &mixed);
+    EXPECT_EQ(mixed, 0) << "blocks of " << scale << " x " << scale << " that are not one pixel";
+    int th = title_height();
+    ASSERT_GT(th, 0);
+    EXPECT_GT(title.coverage(0, 0, 800, th), 0.05) << "no title picture";
+    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu items";
+    EXPECT_EQ(lit_outside(s, x0, y0, 800 * scale, 480 * scale), 0.0) << "not black around the picture";
+}
+
+// A play picture: status panel, land, and early in a game the ship at its
+// start (later it may have been lost and placed afresh).
+void expect_play_shown(const Shot& play, bool ship_at_start = true)
+{
+    EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
+    if (ship_at_start) {
+        EXPECT_GT(play.coverage(128, 240, 192, 272), 0.1) << "no ship at its start position";
+    }
+    EXPECT_GT(play.coverage(0, 448, 800, 480), 0.5) << "no land";
+}
+
+TEST_F(GameOnFullHd, WindowTakesTheLargestScaleWithin90Percent)
+{
+    start_game({"--nosound"});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 4500ms);
+    EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
+    Shot s = shot();
+    ASSERT_EQ(s.w, 1600);
+    expect_title_shown(s, 0, 0, 2);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// Full screen at the desktop's resolution: on 1920 x 1080 the picture at
+// scale 2, centred; F11 goes back to the window of the automatic scale and
+// then to full screen again, with the title running on throughout.
+TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
+{
+    start_game({"--nosound", "--fullscreen"});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 4500ms);
+    expect_title_shown(shot("root"), 160, 60, 2);
+
+    key("F11", 1000ms);
+    find_window();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
+    expect_title_shown(shot(), 0, 0, 2);
+
+    key("F11", 1000ms);
+    expect_title_shown(shot("root"), 160, 60, 2);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// On 1280 x 800 only scale 1 fits: centred, the logo on the title and the
+// whole status panel in play.
+TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
+{
+    start_game({"--nosound", "-f"});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 4500ms);
+    expect_title_shown(shot("root"), 240, 160, 1);
+
+    key("Return", 2500ms);
+    Shot s = shot("root");
+    ASSERT_TRUE(s.ok());
+    int mixed = 0;
+    Shot play = picture_in(s, 240, 160, 1, &mixed);
+    expect_play_shown(play);
+    EXPECT_EQ(lit_outside(s, 240, 160, 800, 480), 0.0) << "not black around the picture";
+
+    // F11 in play: a window, and the game goes on unpaused, so Escape ends
+    // it (a pause would take the Escape) and the title comes back.
+    key("F11", 1000ms);
+    find_window();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(window_size(), (std::pair<int, int>{800, 480}));
+    Shot windowed = shot();
+    ASSERT_TRUE(windowed.ok());
+    expect_play_shown(windowed, false);
+    key("Escape", 5000ms);
+    expect_title_shown(shot(), 0, 0, 1);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// Another window taking the focus during play brings up the pause screen,
+// which stays when the focus comes back: the Escape that follows only ends
+// the pause (in play it would end the game), and the game goes on.
+TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
+{
+    PLOX_NEED_TOOLS("xmessage");
+    start_game({"--nosound"});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 1500ms);
+    // On the title a lost focus changes nothing.
+    pid_t other = spawn({"xmessage", "-name", "plox-other", "-title", "plox-other", "look away"},
+                        {"DISPLAY=" + display}, "", tmp + "/xmessage.log");
+    std::string other_window;
+    for (int i = 0; i < 100 && other_window.empty(); ++i) {
+        std::string found = xdo("search --name '^plox-other$'");
+        if (!found.empty()) other_window = found.substr(0, found.find('\n'));
+        else std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(other_window.empty()) << "no other window to give the focus to";
+    xdo("windowfocus " + other_window);
+    std::this_thread::sleep_for(300ms);
+    xdo("windowfocus " + window);
+    key("Return", 2500ms);
+    Shot play = shot();
+    ASSERT_TRUE(play.ok());
+    expect_play_shown(play);
+
+    xdo("windowfocus " + other_window);
+    std::this_thread::sleep_for(700ms);
+    Shot paused1 = shot();
+    std::this_thread::sleep_for(300ms);
+    Shot paused2 = shot();
+    ASSERT_TRUE(paused1.ok() && paused2.ok());
+    EXPECT_NE(paused1.rgb, paused2.rgb) << "no pause animation";
+
+    xdo("windowfocus " + window);
+    std::this_thread::sleep_for(500ms);
+    key("Escape", 1000ms);
+    Shot resumed = shot();
+    ASSERT_TRUE(resumed.ok());
+    expect_play_shown(resumed, false);
+    EXPECT_EQ(waitpid(game, nullptr, WNOHANG), 0) << "the game ended";
+
+    key("Escape", 800ms);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // server of its own, so a screen costs one game's time.
 #include <gtest/gtest.h>
 
+#include "support/tools.h"
 #include "support/xserver.h"
 
 #include <fcntl.h>
@@ -32,11 +33,6 @@ std::string read_all(const std::string& path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-bool have_tool(const char* name)
-{
-    return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string xdo(const std::string& display, const std::string& args)
@@ -78,10 +74,7 @@ protected:
 
     void SetUp() override
     {
-        if (!have_tool("Xvfb") || !have_tool("xdotool")) {
-            if (getenv("CI")) FAIL() << "Xvfb and xdotool are needed (./build.sh installs them)";
-            GTEST_SKIP() << "Xvfb and xdotool are needed (./build.sh installs them)";
-        }
+        PLOX_NEED_TOOLS("Xvfb", "xdotool");
         char tmpl[] = "/tmp/plox-signals-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         tmp = tmpl;

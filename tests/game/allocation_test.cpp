@@ -1,67 +1,14 @@
-// Play must not touch the heap: every pool is fixed. This file replaces the
-// global allocation functions of the test program so that it can count them
-// while frames run; outside the counted stretch they behave as usual.
+// Play must not touch the heap: every pool is fixed. The allocator is
+// watched by heap_watch.cpp while frames run.
 #include "game_fixture.h"
 
 #include <cstdlib>
-#include <new>
+#include <cstring>
+#include <atomic>
+#include <thread>
 
 #include "app/catalogue.h"
-
-// C allocations are counted too (SDL and the C library), by wrapping the
-// allocator's own entry points; the sanitizers bring their own allocator,
-// so there only operator new is counted.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define COUNT_C_ALLOCATIONS 1
-#else
-#define COUNT_C_ALLOCATIONS 0
-#endif
-
-namespace {
-bool counting = false;
-long allocations = 0;
-}  // namespace
-
-// These new and delete are a matched pair built on malloc and free, which
-// the compiler cannot see when it checks the pairing.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    // With the C allocator wrapped, malloc below does the counting.
-    if (counting && !COUNT_C_ALLOCATIONS) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-#if COUNT_C_ALLOCATIONS
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* malloc(std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_malloc(n);
-}
-void* calloc(std::size_t n, std::size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_realloc(p, n);
-}
-}
-#endif
+#include "heap_watch.h"
 
 namespace {
 
@@ -155,24 +102,45 @@ void play_frames(int n)
 
 }  // namespace
 
-// The counter itself must see what it is meant to see.
-TEST(AllocationTest, CounterSeesNewAndMalloc)
+// The watch itself must see what it is meant to see: the game's new, its
+// malloc and what the C library allocates for it, but neither another
+// thread's allocations nor the media library's own.
+TEST(AllocationTest, WatchSeesTheGamesAllocationsOnly)
 {
+    ASSERT_TRUE(heap_watch_available());
+    open_test_screen();
     void* (*volatile c_alloc)(std::size_t) = std::malloc;
-    allocations = 0;
-    counting = true;
+    heap_watch_start();
     int* a = new int(3);
     void* b = c_alloc(16);
-    counting = false;
+    char* c = strdup("penguinoid");
+    const long games = heap_watch_stop();
     delete a;
     std::free(b);
-    EXPECT_EQ(COUNT_C_ALLOCATIONS ? 2 : 1, allocations);
-    allocations = 0;
+    std::free(c);
+    EXPECT_EQ(3, games);
+
+    // The thread is started and ended outside the watch: starting one
+    // allocates on the starting thread.
+    std::atomic<int> step{0};
+    std::thread other([&step, c_alloc] {
+        while (step.load() == 0) std::this_thread::yield();
+        std::free(c_alloc(32));
+        step.store(2);
+    });
+    heap_watch_start();
+    step.store(1);
+    while (step.load() != 2) std::this_thread::yield();
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xff0000, 0xff00, 0xff, 0);
+    const long others = heap_watch_stop();
+    other.join();
+    SDL_FreeSurface(s);
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(0, others);
 }
 
 TEST(AllocationTest, PlayingFramesAllocatesNothing)
 {
-    allocations = 0;
     reset_game_state();
     install_test_images();
     platform = &QUIET_PLATFORM;
@@ -183,7 +151,7 @@ TEST(AllocationTest, PlayingFramesAllocatesNothing)
     setup_game(1);
     for (PlayerState& p : players) p.lives = 40;  // keep both players' turns coming
 
-    counting = true;
+    heap_watch_start();
     play_frames(2500);
     // Then the boss level, for its own behaviours.
     PlayerState& p = current_player_state();
@@ -194,7 +162,7 @@ TEST(AllocationTest, PlayingFramesAllocatesNothing)
     p.victory = 0;
     for (Enemy& e : enemy_pools[session.current_player]) e.alive = 0;
     play_frames(1500);
-    counting = false;
+    const long allocations = heap_watch_stop();
 
     EXPECT_EQ(0, allocations);
     EXPECT_EQ(4000, session.frame_counter);

@@ -106,6 +106,15 @@ TEST_F(ControlsTest, PauseClearsMoveFlagsButKeepsThrust)
         EXPECT_EQ((Flags{0, 0, 0, 0, 1, 0}), flags_now());
     }
 
+    // Losing the focus pauses as P does, with the pause sound; another loss
+    // during the pause changes nothing, and only a key ends it.
+    reset_game_state();
+    fake_audio.clear();
+    feed({key_down(KEY_LEFT), key_down(KEY_UP), key_down(KEY_1)});
+    feed({focus_lost(), focus_lost(), key_up(KEY_1), key_down('x')});
+    EXPECT_EQ((Flags{0, 0, 0, 0, 1, 0}), flags_now());
+    EXPECT_EQ(fake_audio.plays(), (std::vector<std::pair<int, int>>{{SND_PAUSE, 0}}));
+
     // Pausing is not refused to a ship that is being lost or winning.
     for (int field = 0; field < 2; ++field) {
         SCOPED_TRACE(field == 0 ? "dying" : "winning");
@@ -260,4 +269,100 @@ TEST_F(ControlsTest, JoystickEventsAreRoutedByCurrentPlayerOnlyWithTwoSticks)
         feed({joy_button_up(c.from, 3)});
         EXPECT_EQ(c.taken ? 0 : 1, controls().thrust);
     }
+}
+
+namespace {
+
+// What one key press (and release) did to a game: the held flags seen after
+// the press and after the release, beams, bombs and pauses.
+struct KeyEffect {
+    Flags held, released;
+    int lasers, bombs, pauses;
+    bool operator==(const KeyEffect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyEffect& e)
+{
+    return os << "[" << e.held << "] then [" << e.released << "] lasers " << e.lasers << " bombs " << e.bombs
+              << " pauses " << e.pauses;
+}
+
+KeyEffect press_and_release(const KeyBindings& bindings, int key)
+{
+    reset_game_state();
+    key_bindings = bindings;
+    // Moving left first shows what a reverse or a right turn undoes.
+    session.controls.left = 1;
+    current_player_state().facing = 0;
+    // The 'x' ends a pause the key may have started; no binding has it.
+    feed({key_down(key), key_down('x')});
+    KeyEffect e;
+    e.held = flags_now();
+    feed({key_up(key)});
+    e.released = flags_now();
+    e.lasers = live_lasers();
+    e.bombs = 3 - current_player_state().smart_bombs;
+    e.pauses = fake_audio.count("pause_music");
+    return e;
+}
+
+}  // namespace
+
+// A key bound in the settings file does what its written key did, and the
+// written keys of that action no longer do anything.
+TEST_F(ControlsTest, RemappedKeysReplaceTheWrittenKeys)
+{
+    open_test_screen();
+    install_test_images();
+    struct Case {
+        const char* name;
+        int32_t KeyBindings::*binding;
+        std::vector<int> written;  // the keys the action has by default
+        int bound_key;
+    };
+    // Thrust and reverse on the keys an AZERTY number row reports unshifted.
+    const Case cases[] = {
+        {"left", &KeyBindings::left, {KEY_LEFT}, 'q'},
+        {"right", &KeyBindings::right, {KEY_RIGHT}, 'd'},
+        {"up", &KeyBindings::up, {KEY_UP}, 'z'},
+        {"down", &KeyBindings::down, {KEY_DOWN}, 's'},
+        {"fire", &KeyBindings::fire, {KEY_SPACE}, 'f'},
+        {"bomb", &KeyBindings::bomb, {KEY_RSHIFT, KEY_LSHIFT, KEY_RCTRL, KEY_LCTRL, KEY_RALT, KEY_LALT}, 'b'},
+        {"thrust", &KeyBindings::thrust, {KEY_1}, '&'},
+        {"reverse", &KeyBindings::reverse, {KEY_2}, 233},
+        {"pause", &KeyBindings::pause, {KEY_P, KEY_TAB}, 'k'},
+    };
+    const KeyEffect nothing = press_and_release(DEFAULT_KEY_BINDINGS, 'j');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyBindings remapped = DEFAULT_KEY_BINDINGS;
+        remapped.*c.binding = c.bound_key;
+        for (int written : c.written) {
+            SCOPED_TRACE(written);
+            const KeyEffect original = press_and_release(DEFAULT_KEY_BINDINGS, written);
+            EXPECT_NE(original, nothing) << "the written key does nothing by default";
+            EXPECT_EQ(press_and_release(remapped, c.bound_key), original);
+            EXPECT_EQ(press_and_release(remapped, written), nothing);
+            EXPECT_EQ(press_and_release(DEFAULT_KEY_BINDINGS, c.bound_key), nothing);
+        }
+    }
+}
+
+TEST_F(ControlsTest, BindingsMeetingOnOneKeyAndEscape)
+{
+    // Bound to two actions, a key does the first: steering before fire.
+    KeyBindings b = DEFAULT_KEY_BINDINGS;
+    b.fire = KEY_LEFT;
+    EXPECT_EQ(press_and_release(b, KEY_LEFT), press_and_release(DEFAULT_KEY_BINDINGS, KEY_LEFT));
+    // Rebinding one group member keeps only that one.
+    b = DEFAULT_KEY_BINDINGS;
+    b.bomb = KEY_LSHIFT;
+    EXPECT_EQ(press_and_release(b, KEY_LSHIFT).bombs, 1);
+    EXPECT_EQ(press_and_release(b, KEY_LALT).bombs, 0);
+    // Escape is no binding: it still aborts when an action claims it.
+    reset_game_state();
+    key_bindings.fire = KEY_ESCAPE;
+    feed({key_down(KEY_ESCAPE)});
+    EXPECT_EQ(1, session.abort_requested);
+    EXPECT_EQ(0, live_lasers());
 }

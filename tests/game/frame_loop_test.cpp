@@ -168,6 +168,8 @@ TEST_F(FrameLoopTest, WindowCloseReturnsOneAfterTheJingle)
 {
     push_event(quit_event());
     EXPECT_EQ(1, run_game(1));
+    // The display knew a game ran (it hides the pointer meanwhile).
+    EXPECT_EQ(fake_platform.in_game, (std::vector<int>{1, 0}));
     EXPECT_TRUE(jingle_started);
     EXPECT_EQ(33u + 100u, fake_platform.slept);
 }

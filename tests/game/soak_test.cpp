@@ -7,8 +7,6 @@
 // game's own heap use from the harness's.
 #include "game_fixture.h"
 
-#include <malloc.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,49 +16,9 @@
 
 #include "app/catalogue.h"
 #include "app/media.h"
+#include "heap_watch.h"
 
 namespace {
-
-// --- the heap watch --------------------------------------------------------
-// This test program already replaces the global operator new and the C
-// allocator (allocation_test.cpp), so a second replacement cannot live here.
-// Under the sanitizers their allocator reports every malloc and new to a
-// hook, which gives an exact count. Without them, the C library's figures
-// show any net growth of the heap across the frames.
-
-bool heap_watch = false;
-long heap_calls = 0;
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own interface; the compiler ships no header for it.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
-const bool EXACT_HEAP_COUNT = true;
-void on_malloc(const volatile void*, size_t)
-{
-    if (heap_watch) ++heap_calls;
-}
-void on_free(const volatile void*) {}
-void install_heap_hooks()
-{
-    static bool installed = false;
-    if (!installed) installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
-}
-#else
-const bool EXACT_HEAP_COUNT = false;
-void install_heap_hooks() {}
-#endif
-
-struct HeapFigures {
-    size_t in_use;
-    size_t mapped_blocks;
-};
-
-HeapFigures heap_figures()
-{
-    struct mallinfo2 m = mallinfo2();
-    return {m.uordblks + m.hblkhd, m.hblks};
-}
 
 // --- virtual clock, scripted events, quiet audio ----------------------------
 
@@ -491,7 +449,6 @@ Seen soak(const SoakCase& c)
 {
     RestoreAfterSoak restore;
     prepare_case(c);
-    install_heap_hooks();
     settings.music_volume = 3;
     RandomPlayer player(c.seed * 7919u + 17u);
     violated = false;
@@ -501,9 +458,7 @@ Seen soak(const SoakCase& c)
     start_game(c);
     ++seen.games;
 
-    const HeapFigures before = heap_figures();
-    heap_calls = 0;
-    heap_watch = true;
+    heap_watch_start();
 
     int out_frames = 0;
     int drawn = 0;
@@ -574,16 +529,11 @@ Seen soak(const SoakCase& c)
         end_game();
     }
 
-    heap_watch = false;
-    const HeapFigures after = heap_figures();
+    const long heap_calls = heap_watch_stop();
 
     EXPECT_FALSE(violated) << c.name << ", frame " << seen.frames << " of the case, game frame "
                            << session.frame_counter << ": " << violation;
     EXPECT_EQ(0, heap_calls) << c.name << ": heap allocations during play";
-    if (!EXACT_HEAP_COUNT) {
-        EXPECT_EQ(before.in_use, after.in_use) << c.name << ": heap grew during play";
-        EXPECT_EQ(before.mapped_blocks, after.mapped_blocks) << c.name;
-    }
     // The game's frame flips once; the update alone never does.
     EXPECT_EQ(drawn, flips) << c.name;
     return seen;
@@ -699,21 +649,13 @@ TEST_F(GameTest, PenguinoidShakenOffTheShipAtTheSeamComesDown)
 // The watch must see what it is meant to see, or a quiet soak proves nothing.
 TEST(SoakHarnessTest, HeapWatchSeesAnAllocation)
 {
-    install_heap_hooks();
+    ASSERT_TRUE(heap_watch_available());
     void* (*volatile c_alloc)(size_t) = std::malloc;
-    const HeapFigures before = heap_figures();
-    heap_calls = 0;
-    heap_watch = true;
+    heap_watch_start();
     void* block = c_alloc(1 << 20);
-    heap_watch = false;
-    const HeapFigures during = heap_figures();
+    const long calls = heap_watch_stop();
     std::free(block);
-    if (EXACT_HEAP_COUNT) {
-        EXPECT_EQ(1, heap_calls);
-    } else {
-        EXPECT_GT(during.in_use, before.in_use);
-    }
-    heap_calls = 0;
+    EXPECT_EQ(1, calls);
 }
 
 // Everything a frame can change, for comparing two runs.

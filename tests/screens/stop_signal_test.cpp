@@ -101,6 +101,12 @@ TEST_F(StopEvent, EveryScreenEndsAsAWindowCloseWouldEndTheProgram)
              EXPECT_EQ(1, plays_of(SND_GAMEOVER_DARN, 3));
          }},
         {"pause alone", [] { run_pause_screen(); }},
+        {"high-score initials",
+         [] {
+             char initials[4] = {};
+             EXPECT_EQ(1, run_initials_screen(0, 5000, 3, initials));
+         }},
+        {"high-score table", [] { EXPECT_EQ(1, run_score_table(0)); }},
     };
     for (const ScreenCase& c : screens) {
         SCOPED_TRACE(c.name);

@@ -54,6 +54,12 @@ TEST_F(TitleTest, LeavingPlaysConfirmAndWaits)
         {{key_down(KEY_DOWN), key_down(KEY_SPACE)}, MENU_TWO_PLAYERS},
         {{key_down(KEY_DOWN), key_down(KEY_DOWN), key_down(KEY_KP_ENTER)}, MENU_OPTIONS},
         {{joy_button_down(0, 3)}, MENU_ONE_PLAYER},
+        // H shows the high-score table; an ending already made in the
+        // frame stands, and a later window close still quits.
+        {{key_down(KEY_DOWN), key_down(KEY_H)}, MENU_HIGH_SCORES},
+        {{key_down(KEY_RETURN), key_down(KEY_H)}, MENU_ONE_PLAYER},
+        {{key_down(KEY_H), quit_event()}, MENU_QUIT},
+        {{key_down(KEY_H), key_down(KEY_ESCAPE)}, MENU_QUIT},
     };
     for (const Case& c : cases) {
         install_fakes();

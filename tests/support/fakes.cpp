@@ -95,12 +95,15 @@ static int fake_poll_event(InputEvent* out)
         return 0;
     }
     *out = fake_platform.queue[fake_platform.next++];
-    return 1;
+    // A frame break: the queue reads as empty once.
+    return out->type == INPUT_NONE ? 0 : 1;
 }
 static void fake_flip() { ++fake_platform.flips; }
 static void fake_update_rect(int, int, int, int) { ++fake_platform.updates; }
+static void fake_set_in_game(int playing) { fake_platform.in_game.push_back(playing); }
 
-const PlatformApi FAKE_PLATFORM = {fake_ticks, fake_delay, fake_poll_event, fake_flip, fake_update_rect};
+const PlatformApi FAKE_PLATFORM = {fake_ticks, fake_delay, fake_poll_event, fake_flip, fake_update_rect,
+                                   fake_set_in_game};
 
 void install_fakes()
 {
@@ -116,7 +119,15 @@ InputEvent joy_axis(int joystick, int axis, int value) { return {INPUT_JOY_AXIS,
 InputEvent joy_hat(int joystick, int hat, int value) { return {INPUT_JOY_HAT, 0, joystick, hat, value}; }
 InputEvent joy_button_down(int joystick, int button) { return {INPUT_JOY_BUTTON_DOWN, 0, joystick, button, 0}; }
 InputEvent joy_button_up(int joystick, int button) { return {INPUT_JOY_BUTTON_UP, 0, joystick, button, 0}; }
+InputEvent frame_break()
+{
+    InputEvent e{};
+    e.type = INPUT_NONE;
+    return e;
+}
+
 InputEvent quit_event() { return {INPUT_QUIT, 0, 0, 0, 0}; }
+InputEvent focus_lost() { return {INPUT_FOCUS_LOST, 0, 0, 0, 0}; }
 void push_event(const InputEvent& e) { fake_platform.queue.push_back(e); }
 
 void open_test_screen()

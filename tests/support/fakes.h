@@ -36,6 +36,7 @@ struct FakePlatform {
     uint32_t slept = 0;              // total ms of delay() calls
     int flips = 0;
     int updates = 0;
+    std::vector<int> in_game;        // set_in_game calls, in order
     // As after a stop signal: every drain of the queue then begins with an
     // INPUT_STOP, as the real queue hands them out.
     bool stop = false;
@@ -59,6 +60,9 @@ InputEvent joy_hat(int joystick, int hat, int value);
 InputEvent joy_button_down(int joystick, int button);
 InputEvent joy_button_up(int joystick, int button);
 InputEvent quit_event();
+InputEvent focus_lost();
+// Ends one drain of the queue: the events after it come in the next frame.
+InputEvent frame_break();
 void push_event(const InputEvent& e);
 
 // Opens an 800 x 480 screen under SDL's dummy video driver (once per

@@ -1,0 +1,162 @@
+// The high-score table and its file: one line per game, best first.
+#include "app/highscores.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/safe_save.h"
+#include "game/game.h"
+
+HighScoreTable highscores;
+int highscore_entry_disabled = 0;
+
+static const char HEADER[] = "# Ploxitaner high scores";
+
+// Cleared when the file exists but could not be read: what it holds is
+// unknown, so writing the table over it could lose better games.
+static int file_writable = 1;
+
+int highscore_rank(const HighScoreTable& t, int32_t score)
+{
+    if (score <= 0) return -1;
+    int place = 0;
+    while (place < t.count && t.entries[place].score >= score) ++place;
+    return place < HIGHSCORE_COUNT ? place : -1;
+}
+
+int insert_highscore(HighScoreTable& t, const char* initials, int32_t score, int32_t level)
+{
+    const int place = highscore_rank(t, score);
+    if (place < 0) return -1;
+    const int last = t.count < HIGHSCORE_COUNT ? t.count : HIGHSCORE_COUNT - 1;
+    for (int i = last; i > place; --i) t.entries[i] = t.entries[i - 1];
+    HighScoreEntry& e = t.entries[place];
+    // Whatever the caller passes, the file only ever gets what it reads back.
+    bool ended = false;
+    for (int i = 0; i < INITIALS_LENGTH; ++i) {
+        const char c = ended ? '\0' : initials[i];
+        if (c == '\0') ended = true;
+        e.initials[i] = c != '\0' && strchr(INITIALS_ALPHABET, c) ? c : DEFAULT_INITIALS[i];
+    }
+    e.initials[INITIALS_LENGTH] = '\0';
+    e.score = score;
+    e.level = level;
+    if (t.count < HIGHSCORE_COUNT) t.count += 1;
+    return place;
+}
+
+// Plain decimal digits only, no sign or blanks, within 32 bits.
+static const char* parse_digits(const char* p, int32_t* out)
+{
+    if (*p < '0' || *p > '9') return nullptr;
+    long long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p - '0');
+        if (v > INT32_MAX) return nullptr;
+        ++p;
+    }
+    *out = static_cast<int32_t>(v);
+    return p;
+}
+
+bool parse_highscore_line(const char* line, HighScoreEntry* out)
+{
+    HighScoreEntry e;
+    for (int i = 0; i < INITIALS_LENGTH; ++i) {
+        if (line[i] == '\0' || !strchr(INITIALS_ALPHABET, line[i])) return false;
+        e.initials[i] = line[i];
+    }
+    e.initials[INITIALS_LENGTH] = '\0';
+    const char* p = line + INITIALS_LENGTH;
+    if (*p++ != ' ') return false;
+    p = parse_digits(p, &e.score);
+    if (!p || *p++ != ' ') return false;
+    p = parse_digits(p, &e.level);
+    if (!p || *p != '\0') return false;
+    if (e.score <= 0 || e.level < 1 || e.level > BOSS_LEVEL) return false;
+    *out = e;
+    return true;
+}
+
+size_t format_highscores(const HighScoreTable& t, char* out, size_t size)
+{
+    int n = snprintf(out, size, "%s\n", HEADER);
+    if (n < 0 || static_cast<size_t>(n) >= size) return 0;
+    size_t used = static_cast<size_t>(n);
+    for (int i = 0; i < t.count; ++i) {
+        const HighScoreEntry& e = t.entries[i];
+        n = snprintf(out + used, size - used, "%s %d %d\n", e.initials, static_cast<int>(e.score),
+                     static_cast<int>(e.level));
+        if (n < 0 || static_cast<size_t>(n) >= size - used) return 0;
+        used += static_cast<size_t>(n);
+    }
+    return used;
+}
+
+char* highscores_path()
+{
+    const char* home = getenv("HOME");
+    if (!home) return strdup("ploxitaner-scores");
+    size_t size = strlen(home) + sizeof("/.ploxitaner-scores");
+    char* path = static_cast<char*>(malloc(size));
+    if (path) snprintf(path, size, "%s/.ploxitaner-scores", home);
+    return path;
+}
+
+void load_highscores()
+{
+    highscores.count = 0;
+    file_writable = 1;
+    char* path = highscores_path();
+    if (!path) return;
+    FILE* f = fopen(path, "r");
+    if (!f) {
+        if (errno != ENOENT) {
+            file_writable = 0;
+            fprintf(stderr, "Cannot read high-score file '%s'; it is left as it is!\n", path);
+        }
+        free(path);
+        return;
+    }
+    bool damaged = false;
+    char line[HIGHSCORE_LINE_MAX + 1];
+    while (fgets(line, sizeof line, f)) {
+        size_t len = strlen(line);
+        if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
+        if (strcmp(line, HEADER) == 0) continue;
+        HighScoreEntry e;
+        // In file order, so of two equal scores the earlier line stays above.
+        if (parse_highscore_line(line, &e)) insert_highscore(highscores, e.initials, e.score, e.level);
+        else damaged = true;
+    }
+    if (ferror(f)) {
+        // A directory, or a read error part-way: the file is not ours to replace.
+        highscores.count = 0;
+        file_writable = 0;
+        fprintf(stderr, "Cannot read high-score file '%s'; it is left as it is!\n", path);
+    } else if (damaged) {
+        fprintf(stderr, "High-score file '%s' has damaged lines; only the good ones are kept!\n", path);
+    }
+    fclose(f);
+    free(path);
+}
+
+int save_highscores()
+{
+    char* path = highscores_path();
+    if (!path) return -1;
+    int result = -1;
+    if (!file_writable) {
+        fprintf(stderr, "High-score file '%s' could not be read, so it is not overwritten!\n", path);
+    } else {
+        char text[64 + HIGHSCORE_COUNT * 32];
+        size_t len = format_highscores(highscores, text, sizeof text);
+        if (len > 0 && save_file_atomically(path, text, len) == 0) result = 0;
+        else fprintf(stderr, "Could not write to high-score file '%s'!\n", path);
+    }
+    free(path);
+    return result;
+}

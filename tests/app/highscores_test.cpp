@@ -1,0 +1,244 @@
+// The high-score table: where a game enters, the file's lines, and what a
+// missing, damaged or unreadable file does.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/highscores.h"
+#include "app_support.h"
+
+namespace {
+
+// A table as "ABC 500, DEF 300", best first.
+std::string describe(const HighScoreTable& t)
+{
+    std::string out;
+    for (int i = 0; i < t.count; ++i) {
+        if (i) out += ", ";
+        out += std::string(t.entries[i].initials) + " " + std::to_string(t.entries[i].score);
+    }
+    return out;
+}
+
+struct Game {
+    const char* initials;
+    int32_t score;
+};
+
+HighScoreTable table_of(const std::vector<Game>& games)
+{
+    HighScoreTable t{};
+    for (const Game& g : games) insert_highscore(t, g.initials, g.score, 1);
+    return t;
+}
+
+// Ten games of 1000 down to 100, named A.. J.
+std::vector<Game> full_table()
+{
+    static const char* names[] = {"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "GGG", "HHH", "III", "JJJ"};
+    std::vector<Game> games;
+    for (int i = 0; i < 10; ++i) games.push_back({names[i], 1000 - 100 * i});
+    return games;
+}
+
+TEST(HighScoreTable, InsertionAndOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<Game> before;
+        Game game;
+        int place;
+        const char* after;
+    };
+    const std::string full = describe(table_of(full_table()));
+    const Case cases[] = {
+        {"first game", {}, {"NEW", 100}, 0, "NEW 100"},
+        {"no points enter nothing", {}, {"NEW", 0}, -1, ""},
+        {"between two", {{"AAA", 500}, {"BBB", 300}}, {"NEW", 400}, 1, "AAA 500, NEW 400, BBB 300"},
+        {"a tie goes below the earlier entry", {{"AAA", 500}, {"BBB", 300}}, {"NEW", 300}, 2,
+         "AAA 500, BBB 300, NEW 300"},
+        {"a tie at the top", {{"AAA", 500}}, {"NEW", 500}, 1, "AAA 500, NEW 500"},
+        {"best of a full table drops the tenth", full_table(), {"NEW", 2000}, 0,
+         "NEW 2000, AAA 1000, BBB 900, CCC 800, DDD 700, EEE 600, FFF 500, GGG 400, HHH 300, III 200"},
+        {"just above the tenth", full_table(), {"NEW", 101}, 9,
+         "AAA 1000, BBB 900, CCC 800, DDD 700, EEE 600, FFF 500, GGG 400, HHH 300, III 200, NEW 101"},
+        {"equal to the tenth of a full table", full_table(), {"NEW", 100}, -1, full.c_str()},
+        {"below a full table", full_table(), {"NEW", 50}, -1, full.c_str()},
+        // The file must read back whatever the screen handed over.
+        {"initials outside the alphabet", {}, {"a?", 7}, 0, "AAA 7"},
+        {"short initials", {}, {"Q", 7}, 0, "QAA 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HighScoreTable t = table_of(c.before);
+        EXPECT_EQ(highscore_rank(t, c.game.score), c.place);
+        EXPECT_EQ(insert_highscore(t, c.game.initials, c.game.score, 3), c.place);
+        EXPECT_EQ(describe(t), c.after);
+    }
+}
+
+TEST(HighScoreTable, FileLines)
+{
+    struct Case {
+        const char* line;
+        bool good;
+    };
+    const Case cases[] = {
+        {"ABC 123450 20", true},
+        {"Z-# 5 1", true},
+        {"    7 3", true},  // three blank initials
+        {"ABC 2147483647 1", true},
+        {"ABC 0 1", false},
+        {"ABC 5 0", false},
+        {"ABC 5 21", false},
+        {"abc 5 1", false},
+        {"AB 5 1", false},
+        {"AB. 5 1", false},
+        {"ABC  5 1", false},
+        {"ABC 5 1 ", false},
+        {"ABC 5 1\r", false},
+        {"ABC -5 1", false},
+        {"ABC +5 1", false},
+        {"ABC 2147483648 1", false},
+        {"ABC 5", false},
+        {"ABC 5x 1", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        HighScoreEntry e{};
+        EXPECT_EQ(parse_highscore_line(c.line, &e), c.good);
+    }
+    HighScoreEntry e{};
+    ASSERT_TRUE(parse_highscore_line("Z-# 5 17", &e));
+    EXPECT_EQ(std::string(e.initials), "Z-#");
+    EXPECT_EQ(e.score, 5);
+    EXPECT_EQ(e.level, 17);
+}
+
+class HighScoreFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* h = getenv("HOME");
+        had_home = h != nullptr;
+        if (h) old_home = h;
+        home = make_temp_dir();
+        setenv("HOME", home.c_str(), 1);
+        file = home + "/.ploxitaner-scores";
+    }
+    void TearDown() override
+    {
+        if (had_home) setenv("HOME", old_home.c_str(), 1);
+        else unsetenv("HOME");
+        remove_tree(home);
+        highscores.count = 0;
+    }
+    // Loads the file; returns what went to standard error.
+    std::string load()
+    {
+        testing::internal::CaptureStderr();
+        load_highscores();
+        return testing::internal::GetCapturedStderr();
+    }
+    std::string home, file, old_home;
+    bool had_home = false;
+};
+
+TEST_F(HighScoreFile, WrittenTableReadsBack)
+{
+    highscores = table_of({{"ABC", 300}, {"- =", 200}, {"X#Z", 300}});
+    highscores.entries[0].level = 20;
+    ASSERT_EQ(save_highscores(), 0);
+    EXPECT_EQ(read_file(file), "# Ploxitaner high scores\nABC 300 20\nX#Z 300 1\n- = 200 1\n");
+    HighScoreTable written = highscores;
+    highscores.count = 0;
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(describe(highscores), describe(written));
+    EXPECT_EQ(highscores.entries[0].level, 20);
+}
+
+TEST_F(HighScoreFile, MissingFileIsAnEmptyTableSilently)
+{
+    highscores = table_of({{"OLD", 5}});
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(highscores.count, 0);
+    EXPECT_FALSE(path_exists(file));
+}
+
+TEST_F(HighScoreFile, DamagedLinesAreDroppedWithOneWarningAndOnlyASaveRewrites)
+{
+    // Out of order, eleven good lines among bad ones, and a line too long
+    // for one read.
+    const std::string text = "# Ploxitaner high scores\n"
+                             "AAA 100 1\n"
+                             "garbage\n"
+                             "BBB 900 2\n"
+                             "\n"
+                             "CCC 100 3\n"
+                             "DDD 0 1\n"
+                             "EEE 800 4\n"
+                             "FFF 700 4\n"
+                             "GGG 600 4\n" +
+                             std::string(300, 'x') + "\n"
+                             "HHH 500 4\n"
+                             "III 400 4\n"
+                             "JJJ 300 4\n"
+                             "KKK 200 4\n"
+                             "LLL 100 4";  // no newline at the end
+    write_file(file, text);
+    EXPECT_EQ(load(), "High-score file '" + file + "' has damaged lines; only the good ones are kept!\n");
+    // The earlier of the equal scores stays above; the twelfth good line is out.
+    EXPECT_EQ(describe(highscores),
+              "BBB 900, EEE 800, FFF 700, GGG 600, HHH 500, III 400, JJJ 300, KKK 200, AAA 100, CCC 100");
+    EXPECT_EQ(read_file(file), text) << "loading rewrote the file";
+
+    insert_highscore(highscores, "NEW", 1000, 5);
+    ASSERT_EQ(save_highscores(), 0);
+    EXPECT_EQ(read_file(file), "# Ploxitaner high scores\nNEW 1000 5\nBBB 900 2\nEEE 800 4\nFFF 700 4\nGGG 600 4\n"
+                               "HHH 500 4\nIII 400 4\nJJJ 300 4\nKKK 200 4\nAAA 100 1\n");
+    EXPECT_EQ(load(), "");
+}
+
+TEST_F(HighScoreFile, UnreadableFileIsNeverOverwritten)
+{
+    // A directory opens but cannot be read.
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    write_file(file + "/inside", "kept");
+    highscores = table_of({{"OLD", 5}});
+    EXPECT_EQ(load(), "Cannot read high-score file '" + file + "'; it is left as it is!\n");
+    EXPECT_EQ(highscores.count, 0);
+
+    insert_highscore(highscores, "NEW", 1000, 5);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(save_highscores(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "High-score file '" + file + "' could not be read, so it is not overwritten!\n");
+    EXPECT_EQ(list_dir(file), std::vector<std::string>{"inside"});
+    EXPECT_EQ(read_file(file + "/inside"), "kept");
+    EXPECT_EQ(list_dir(home), std::vector<std::string>{".ploxitaner-scores"});
+}
+
+TEST_F(HighScoreFile, WithoutHomeTheCurrentDirectoryIsUsed)
+{
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    unsetenv("HOME");
+    write_file("ploxitaner-scores", "ABC 42 2\n");
+    std::string err = load();
+    insert_highscore(highscores, "DEF", 43, 1);
+    int saved = save_highscores();
+    std::string text = read_file("ploxitaner-scores");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(text, "# Ploxitaner high scores\nDEF 43 1\nABC 42 2\n");
+}
+
+} // namespace

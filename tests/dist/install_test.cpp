@@ -1,0 +1,199 @@
+// The installation as a packager makes it: into a staging folder (DESTDIR)
+// for /usr, in the plain layout and in Debian's games layout; what lands
+// where, that the launcher finds the game from there, the copyright note,
+// and the desktop entry and manual page as their checkers see them.
+#include <gtest/gtest.h>
+
+#include "support/tools.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shell {
+    std::string output;  // standard output and error together
+    int status;
+};
+
+Shell sh(const std::string& cmd)
+{
+    Shell r{"", -1};
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return r;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Single-quoted for the shell (the paths here hold no quotes).
+std::string sq(const std::string& s) { return "'" + s + "'"; }
+
+const std::string BUILD = PLOX_BUILD_DIR;
+const std::string SOURCE = PLOX_SOURCE_DIR;
+const std::string CMAKE = PLOX_CMAKE_COMMAND;
+
+struct Layout {
+    const char* name;        // also names its folders
+    const char* cmake_args;  // nullptr: the tested build as it is configured
+    const char* bindir;      // where the launcher goes, under /usr
+    const char* datadir;     // the game's data folder, under /usr
+};
+
+const Layout LAYOUTS[] = {
+    {"plain", nullptr, "bin", "share/ploxitaner"},
+    {"games", "-DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games", "games", "share/games/ploxitaner"},
+    {"own-data-folder", "-DPLOX_DATA_DIR=share/ploxitaner-data", "bin", "share/ploxitaner-data"},
+};
+
+class Install : public ::testing::Test {
+protected:
+    std::string tmp;
+
+    void SetUp() override
+    {
+        char name[] = "/tmp/plox-install-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        tmp = name;
+    }
+
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(tmp, ec);
+    }
+
+    // A build tree for the layout. The binary and its data do not depend on
+    // it, so a tree of its own is only configured, and the built files its
+    // install rules read are copied from the tested build instead of being
+    // built a second time.
+    std::string tree_for(const Layout& l)
+    {
+        if (!l.cmake_args) return BUILD;
+        const std::string tree = tmp + "/tree-" + l.name;
+        Shell conf = sh(sq(CMAKE) + " -S " + sq(SOURCE) + " -B " + sq(tree) +
+                      " -DPLOX_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr " + l.cmake_args);
+        EXPECT_EQ(conf.status, 0) << conf.output;
+        const std::string rules = read_file(tree + "/cmake_install.cmake");
+        const std::regex path("\"" + tree + "/([^\"$]+)\"");
+        for (std::sregex_iterator it(rules.begin(), rules.end(), path), end; it != end; ++it) {
+            const std::string rel = (*it)[1];
+            if (fs::exists(tree + "/" + rel)) continue;
+            EXPECT_TRUE(fs::exists(BUILD + "/" + rel)) << "the tested build has no " << rel;
+            fs::create_directories(fs::path(tree + "/" + rel).parent_path());
+            Shell cp = sh("cp -a " + sq(BUILD + "/" + rel) + " " + sq(tree + "/" + rel));
+            EXPECT_EQ(cp.status, 0) << cp.output;
+        }
+        return tree;
+    }
+
+    // Installs the layout for /usr into a staging folder; returns its /usr.
+    std::string install(const Layout& l)
+    {
+        const std::string root = tmp + "/root-" + l.name;
+        Shell r = sh("DESTDIR=" + sq(root) + " " + sq(CMAKE) + " --install " + sq(tree_for(l)) +
+                   " --prefix /usr");
+        EXPECT_EQ(r.status, 0) << r.output;
+        return root + "/usr";
+    }
+};
+
+TEST_F(Install, EachLayoutPutsEveryFileWhereItBelongs)
+{
+    for (const Layout& l : LAYOUTS) {
+        SCOPED_TRACE(l.name);
+        const std::string usr = install(l);
+        if (HasFailure()) return;
+        const std::string bin = std::string(l.bindir) + "/ploxitaner";
+        const std::string data = l.datadir;
+
+        // The data folder follows DATADIR; what desktops, man and packagers
+        // look up stays under the plain data root whatever DATADIR is.
+        const std::string expected[] = {
+            bin,
+            "libexec/ploxitaner/ploxitaner",
+            data + "/data/images/ship/lasers.bmp",
+            data + "/data/sounds/explode.wav",
+            "share/applications/ploxitaner.desktop",
+            "share/icons/hicolor/64x64/apps/ploxitaner.png",
+            "share/man/man6/ploxitaner.6",
+            "share/doc/ploxitaner/copyright",
+        };
+        for (const std::string& f : expected) EXPECT_TRUE(fs::is_regular_file(usr + "/" + f)) << f;
+        for (const std::string& f : {bin, std::string("libexec/ploxitaner/ploxitaner")})
+            EXPECT_EQ(access((usr + "/" + f).c_str(), X_OK), 0) << f << " is not executable";
+        EXPECT_FALSE(fs::exists(usr + "/" + data + "/data/.stamp"));
+
+        // Nothing else anywhere: no share/games/applications, nothing outside /usr.
+        const std::string allowed[] = {bin,
+                                       "libexec/ploxitaner/",
+                                       data + "/",
+                                       "share/applications/ploxitaner.desktop",
+                                       "share/icons/hicolor/",
+                                       "share/man/man6/ploxitaner.6",
+                                       "share/doc/ploxitaner/"};
+        for (const auto& e : fs::recursive_directory_iterator(fs::path(usr).parent_path())) {
+            if (e.is_directory()) continue;
+            const std::string rel = fs::relative(e.path(), usr).string();
+            bool ok = false;
+            for (const std::string& a : allowed) ok = ok || rel == a || (a.back() == '/' && rel.rfind(a, 0) == 0);
+            EXPECT_TRUE(ok) << "installed outside the layout: " << rel;
+        }
+
+        // The staged launcher finds the game and its data folder from any directory.
+        Shell version = sh("(cd / && HOME=" + sq(tmp) + " " + sq(usr + "/" + bin) + " --version 2>/dev/null)");
+        EXPECT_EQ(version.status, 0) << version.output;
+        EXPECT_EQ(version.output, "Ploxitaner 0.0.13\n");
+    }
+}
+
+TEST_F(Install, CopyrightNoteIsTheLicenceFile)
+{
+    const std::string usr = install(LAYOUTS[0]);
+    if (HasFailure()) return;
+    const std::string copying = read_file(SOURCE + "/COPYING");
+    EXPECT_EQ(read_file(usr + "/share/doc/ploxitaner/copyright"), copying);
+    // Which licence, no warranty, and where the full text is found.
+    for (const char* needed : {"GPL-2.0-or-later", "version 2", "any later", "WITHOUT ANY WARRANTY",
+                               "/usr/share/common-licenses/GPL-2", "Free Software Foundation"})
+        EXPECT_NE(copying.find(needed), std::string::npos) << needed;
+}
+
+TEST_F(Install, DesktopEntryAndManualPageCheckClean)
+{
+    PLOX_NEED_TOOLS("desktop-file-validate", "mandoc");
+    const std::string usr = install(LAYOUTS[0]);
+    if (HasFailure()) return;
+    // Both checkers print nothing for a clean file; any line is a finding.
+    Shell desktop = sh("desktop-file-validate " + sq(usr + "/share/applications/ploxitaner.desktop"));
+    EXPECT_EQ(desktop.status, 0);
+    EXPECT_EQ(desktop.output, "");
+    Shell man = sh("mandoc -T lint " + sq(usr + "/share/man/man6/ploxitaner.6"));
+    EXPECT_EQ(man.status, 0);
+    EXPECT_EQ(man.output, "");
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#include "support/tools.h"
+
+#include <cstdlib>
+
+std::string missing_tools(std::initializer_list<const char*> names)
+{
+    std::string missing;
+    for (const char* name : names) {
+        const std::string probe = std::string("command -v '") + name + "' >/dev/null 2>&1";
+        if (system(probe.c_str()) != 0) missing += (missing.empty() ? "" : " ") + std::string(name);
+    }
+    return missing;
+}
+
+bool running_under_ci()
+{
+    const char* ci = getenv("CI");
+    return ci && *ci;
+}
