@@ -78,12 +78,28 @@ int open_display(int full, int* w, int* h)
     // window only SDL_SetVideoMode's answer counts.
     if (!depth && !full) depth = 32;
     if (!depth) return 0;
-    // A picture that is itself the current video surface (as a test sets
-    // up) goes away with the mode it belongs to.
-    if (screen && screen == SDL_GetVideoSurface()) screen = nullptr;
+    // A picture that is itself the current video surface goes away with the
+    // mode it belongs to; a copy keeps what it shows for the new mode.
+    if (screen && screen == SDL_GetVideoSurface()) {
+        screen = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
+        display.surface = nullptr;
+    }
     SDL_Surface* surface = SDL_SetVideoMode(*w, *h, depth, flags);
     if (!surface) return 0;
     if (!match_picture_to(surface)) return 0;
+    // A mode the picture's own size is drawn into directly, as the game
+    // always did: scaling by 1 would only copy every frame once more.
+    if (scale == 1 && surface->w == SCREEN_WIDTH && surface->h == SCREEN_HEIGHT && !SDL_MUSTLOCK(surface)) {
+        SDL_BlitSurface(screen, nullptr, surface, nullptr);
+        SDL_FreeSurface(screen);
+        screen = surface;
+        display.surface = surface;
+        display.scale = 1;
+        display.x = display.y = 0;
+        SDL_UpdateRect(surface, 0, 0, 0, 0);
+        show_pointer();
+        return 1;
+    }
 
     // A mode that came out smaller than asked still shows the picture whole
     // if it can; at scale 1 the copy clips what does not fit.
@@ -108,6 +124,7 @@ static SDL_Rect copy_to_display(int x, int y, int w, int h)
     const int s = display.scale;
     SDL_Rect to = {static_cast<Sint16>(display.x + x * s), static_cast<Sint16>(display.y + y * s),
                    static_cast<Uint16>(w * s), static_cast<Uint16>(h * s)};
+    if (screen == display.surface) return to;
     if (s == 1) {
         SDL_Rect from = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
                          static_cast<Uint16>(h)};

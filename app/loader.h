@@ -11,3 +11,6 @@ void loading_blink_step();
 void restore_loading_text_area();
 // The press-a-key picture, until a key or joystick button is pressed.
 void run_press_a_key_loop();
+// The picture converted to the video surface's pixel format, exactly as
+// SDL_DisplayFormat gives it, or null.
+struct SDL_Surface* display_format_of(struct SDL_Surface* raw);

@@ -105,19 +105,63 @@ static void setup_joysticks()
     if (joystick_count >= 2) joysticks[1] = SDL_JoystickOpen(1);
 }
 
+// A channel of 8 bits at a byte boundary: the only kind the fast path below
+// moves, by shifting the whole byte.
+static bool whole_byte_channel(Uint32 mask, Uint8 loss, Uint8 shift)
+{
+    return loss == 0 && shift % 8 == 0 && mask == Uint32(0xff) << shift;
+}
+
+SDL_Surface* display_format_of(SDL_Surface* raw)
+{
+    // SDL converts the pictures' 24 bits to the usual 32-bit screen pixel
+    // by pixel through its general format code, which took half of the
+    // loading time; with whole-byte channels on both sides the conversion
+    // is a byte shuffle, done here a row at a time.
+    // The video surface's format, as SDL_DisplayFormat takes it.
+    const SDL_Surface* video = SDL_GetVideoSurface();
+    const SDL_PixelFormat* s = raw ? raw->format : nullptr;
+    const SDL_PixelFormat* d = video ? video->format : nullptr;
+    const bool simple = s && d && s->BytesPerPixel == 3 && d->BytesPerPixel == 4 && !s->palette && !d->palette &&
+                        d->Amask == 0 && !(raw->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) &&
+                        whole_byte_channel(s->Rmask, s->Rloss, s->Rshift) &&
+                        whole_byte_channel(s->Gmask, s->Gloss, s->Gshift) &&
+                        whole_byte_channel(s->Bmask, s->Bloss, s->Bshift) &&
+                        whole_byte_channel(d->Rmask, d->Rloss, d->Rshift) &&
+                        whole_byte_channel(d->Gmask, d->Gloss, d->Gshift) &&
+                        whole_byte_channel(d->Bmask, d->Bloss, d->Bshift) && SDL_BYTEORDER == SDL_LIL_ENDIAN;
+    if (!simple) return SDL_DisplayFormat(raw);
+    SDL_Surface* out = SDL_CreateRGBSurface(SDL_SWSURFACE, raw->w, raw->h, 32, d->Rmask, d->Gmask, d->Bmask, 0);
+    if (!out) return nullptr;
+    if (SDL_MUSTLOCK(raw) && SDL_LockSurface(raw) < 0) {
+        SDL_FreeSurface(out);
+        return SDL_DisplayFormat(raw);
+    }
+    const int rs = s->Rshift / 8, gs = s->Gshift / 8, bs = s->Bshift / 8;
+    for (int y = 0; y < raw->h; ++y) {
+        const Uint8* from = static_cast<const Uint8*>(raw->pixels) + y * raw->pitch;
+        Uint32* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+        for (int x = 0; x < raw->w; ++x, from += 3)
+            to[x] = Uint32(from[rs]) << d->Rshift | Uint32(from[gs]) << d->Gshift | Uint32(from[bs]) << d->Bshift;
+    }
+    if (SDL_MUSTLOCK(raw)) SDL_UnlockSurface(raw);
+    return out;
+}
+
 static void load_image(int index)
 {
     const char* path = IMAGE_PATHS[index];
     SDL_RWops* rw = SDL_RWFromFile(path, "rb");
     SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
     if (!raw) fail("I couldn't load a graphics file:\n", path);
-    SDL_Surface* converted = SDL_DisplayFormat(raw);
+    SDL_Surface* converted = display_format_of(raw);
     if (!converted) fail("I couldn't convert a file to the display format:\n", path);
     if (index != IMG_LOADING &&
         SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, 255, 255, 255)) < 0)
         fail("I could not set the color key for the file:\n", path);
     SDL_FreeSurface(raw);
     images[index] = converted;
+    prepare_part_source(index);
 }
 
 static void load_sound(int index)

@@ -1,230 +1,289 @@
-// Frame-cost benchmark: CPU time per frame of every screen and of the game's
-// heaviest situations, against the floor of a bare full-screen fill and flip.
-// Run from the build directory (it reads data/ like the game):
-//   ./ploxitaner_bench [--frames N]
+// Frame-cost benchmark: the CPU time of every screen and of the game's
+// steady and heaviest moments, frame by frame, against a floor of bare
+// full-screen fills and flips measured in the same run; and the start-up
+// against a bare SDL start-up. Run from the build directory (it reads
+// data/ like the game):
+//   ./ploxitaner_bench [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]
+// Without --pass it runs itself twice: under SDL's dummy video driver, and
+// under the X11 driver on a private Xvfb, where the flip's cost in the X
+// server counts too.
 #include <SDL.h>
+#include <SDL_mixer.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/flags.h"
-#include "app/highscores.h"
 #include "app/media.h"
 #include "app/platform.h"
 #include "app/random.h"
 #include "app/settings.h"
+#include "bench/bench.h"
 #include "bench/present_bench.h"
 #include "game/game.h"
-#include "render/render.h"
-#include "screens/highscore_screens.h"
-#include "screens/screens.h"
-#include "world/world.h"
+#include "support/xserver.h"
 
-// --- a platform that never sleeps and ends a screen after a set number of frames
-static int frames_until_key = -1;
-static uint32_t virtual_ms = 0;
-static uint32_t bench_ticks() { return virtual_ms; }
-static void bench_delay(uint32_t ms) { virtual_ms += ms; }
-static int bench_poll(InputEvent* e)
+static const int STARTUP_RUNS = 11;
+static const int FLOOR_FRAMES_PER_SCENARIO = 100;
+
+// --- CPU placement ----------------------------------------------------------
+
+// A thread that wakes up on another CPU each frame pays for cold caches at
+// random, which buries the figures of a shared machine in noise. So the
+// game's thread and the X server, which take turns at every flip, share one
+// CPU (where the scheduler tends to wake the server anyway), and the mixer
+// thread, which runs beside them, gets a second one.
+static int game_cpu = -1, helper_cpu = -1;
+
+static void pick_cpus()
 {
-    // Each frame drains the queue until it is empty; every empty answer is
-    // one frame gone. After the set number of frames comes one Escape.
-    if (frames_until_key == 0) {
-        frames_until_key = -1;
-        *e = {INPUT_KEY_DOWN, KEY_ESCAPE, 0, 0, 0};
-        return 1;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c) {
+        if (!CPU_ISSET(c, &set)) continue;
+        if (game_cpu < 0) game_cpu = c;
+        else if (helper_cpu < 0) helper_cpu = c;
     }
-    if (frames_until_key > 0) --frames_until_key;
+}
+
+static void pin(pid_t tid, int cpu)
+{
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(tid, sizeof set, &set);
+}
+
+static void pin_other_threads(int cpu)
+{
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return;
+    while (dirent* d = readdir(dir)) {
+        const int tid = atoi(d->d_name);
+        if (tid > 0 && tid != getpid()) pin(tid, cpu);
+    }
+    closedir(dir);
+}
+
+// --- start-up, in child processes launched like the game -------------------
+
+static int ready_fd = -1;
+static bool in_press_a_key = false;
+
+[[noreturn]] static void report_ready()
+{
+    if (write(ready_fd, "!", 1) != 1) _exit(1);
+    _exit(0);
+}
+
+// The first poll of any loop comes from the press-a-key wait (loading
+// polls nothing); the next push to the display is its first picture.
+static int startup_poll(InputEvent*)
+{
+    in_press_a_key = true;
     return 0;
 }
-static void bench_flip() { SDL_Flip(screen); }
-static void bench_update(int x, int y, int w, int h) { SDL_UpdateRect(screen, x, y, w, h); }
-static const PlatformApi BENCH_PLATFORM = {bench_ticks, bench_delay, bench_poll, bench_flip, bench_update};
 
-static double cpu_ms()
+static void startup_update(int x, int y, int w, int h)
 {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    SDL_PLATFORM.update_rect(x, y, w, h);
+    if (in_press_a_key) report_ready();
 }
 
-static double wall_ms()
+[[noreturn]] static void startup_child(const char* what, int fd)
 {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-static void report(const char* name, double per_frame, double floor_ms)
-{
-    if (floor_ms > 0)
-        printf("%-44s %8.3f ms/frame  (%5.1f x floor)\n", name, per_frame, per_frame / floor_ms);
-    else
-        printf("%-44s %8.3f ms/frame\n", name, per_frame);
-}
-
-// Runs the game's frame (update and drawing) n times.
-static double time_game_frames(int n)
-{
-    double t0 = cpu_ms();
-    for (int i = 0; i < n; ++i) run_game_frame();
-    return (cpu_ms() - t0) / n;
-}
-
-static void fill_enemy_pool_every_kind()
-{
-    Enemy* pool = current_enemies();
-    for (int i = 0; i < MAX_ENEMIES; ++i) pool[i].alive = 0;
-    for (int i = 0; i < MAX_ENEMIES; ++i) {
-        int kind = i % 7; // every kind but the boss
-        int x = players[session.current_player].ship_x + (i * 61) % 900 - 100;
-        spawn_enemy(wrap_world_x(x), 100 + (i * 37) % 300, kind, ENEMY_ACTIVE, 40);
+    ready_fd = fd;
+    if (!strcmp(what, "game")) {
+        static PlatformApi p = SDL_PLATFORM;
+        p.poll_event = startup_poll;
+        p.update_rect = startup_update;
+        platform = &p;
+        set_default_settings();
+        sound_enabled = 1;
+        setup_media();   // never returns: the first press-a-key picture ends the child
+    } else {
+        // The least any SDL program with a window and sound does.
+        if (SDL_Init(SDL_INIT_VIDEO) < 0) _exit(1);
+        const int depth = SDL_VideoModeOK(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0);
+        SDL_Surface* s = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, depth, 0);
+        if (!s || Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) _exit(1);
+        SDL_Flip(s);
     }
+    report_ready();
+}
+
+// Wall time from launch to the child's ready signal, or -1.
+static double time_startup(const char* what)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const double t0 = wall_ms();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) dup2(null_fd, 2);   // the joystick warning
+        char fd_text[16];
+        snprintf(fd_text, sizeof fd_text, "%d", fds[1]);
+        execl("/proc/self/exe", "ploxitaner_bench", "--startup", what, fd_text, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char c;
+    const bool ready = pid > 0 && read(fds[0], &c, 1) == 1;
+    const double t = wall_ms() - t0;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return ready ? t : -1;
+}
+
+// --- one pass under one video driver ---------------------------------------
+
+static void print_row(const char* name, const Samples& s, double base)
+{
+    const double med = s.median(), p99 = s.percentile(99);
+    printf("| %-44s | %8.3f | %8.3f | %6.2f | %6.2f |\n", name, med, p99, med / base, p99 / base);
+}
+
+// With --only, the scenarios whose names contain it, and the start-up only
+// for "start-up": for profiling one situation.
+static const char* only = nullptr;
+
+static bool wanted(const char* name) { return !only || strstr(name, only); }
+
+static int run_pass(const char* driver, int frames)
+{
+    pin(0, game_cpu);
+    // Start-up first, while this process holds no display of its own.
+    Samples bare, game;
+    for (int i = 0; i < (wanted("start-up") ? STARTUP_RUNS : 0); ++i) {
+        const double b = time_startup("bare"), g = time_startup("game");
+        if (b < 0 || g < 0) {
+            fprintf(stderr, "bench: a start-up run failed under the %s driver\n", driver);
+            return 1;
+        }
+        bare.add(b);
+        game.add(g);
+    }
+
+    bench_install_platform();
+    set_default_settings();
+    sound_enabled = 1;
+    bench_queue_key(KEY_SPACE);   // ends the press-a-key wait at once
+    setup_media();
+    pin_other_threads(helper_cpu);
+    seed_random(12345);
+
+    // Floor frames before every scenario, so that the floor sees the same
+    // machine load as the scenarios it is compared with.
+    Samples floor_ms;
+    std::vector<Samples> results(SCENARIO_COUNT);
+    for (int i = 0; i < SCENARIO_COUNT; ++i) {
+        if (!wanted(SCENARIOS[i].name)) continue;
+        measure_floor(floor_ms, FLOOR_FRAMES_PER_SCENARIO);
+        SCENARIOS[i].run(results[i], frames);
+    }
+    measure_floor(floor_ms, FLOOR_FRAMES_PER_SCENARIO);
+    const double floor_median = floor_ms.median();
+
+    printf("\n%s video driver: CPU ms per frame%s, %d frames a scenario (budget 33 ms)\n\n", driver,
+           strcmp(driver, "x11") ? "" : " (the game's thread plus the X server)", frames);
+    printf("| %-44s | %8s | %8s | %6s | %6s |\n", "scenario", "median", "p99", "med/fl", "p99/fl");
+    printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
+           std::string(10, '-').c_str(), std::string(8, '-').c_str(), std::string(8, '-').c_str());
+    print_row("floor: full-screen fill and flip", floor_ms, floor_median);
+    for (int i = 0; i < SCENARIO_COUNT; ++i)
+        if (!results[i].ms.empty()) print_row(SCENARIOS[i].name, results[i], floor_median);
+    fflush(stdout);
+
+    // Sections with tables of their own go here, under the same driver.
+    if (wanted("present")) bench_present(frames);
+
+    if (!wanted("start-up")) return 0;
+    printf("\nStart-up, wall ms from launch, %d runs each; ratios to the bare start-up's median:\n\n", STARTUP_RUNS);
+    printf("| %-44s | %8s | %8s | %6s | %6s |\n", "start-up", "median", "worst", "med/b", "worst/b");
+    printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
+           std::string(10, '-').c_str(), std::string(8, '-').c_str(), std::string(8, '-').c_str());
+    print_row("bare SDL: init, window, audio device, flip", bare, bare.median());
+    print_row("game: to the press-a-key picture, sound on", game, bare.median());
+    fflush(stdout);
+
+    SDL_Quit();
+    return 0;
+}
+
+// --- the two passes, each in a process of its own ----------------------------
+
+static int run_child_pass(const char* driver, int frames, const char* display, int x_pid)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (display) setenv("DISPLAY", display, 1);
+        char frames_text[16], pid_text[16], cpus_text[32];
+        snprintf(frames_text, sizeof frames_text, "%d", frames);
+        snprintf(pid_text, sizeof pid_text, "%d", x_pid);
+        snprintf(cpus_text, sizeof cpus_text, "%d,%d", game_cpu, helper_cpu);
+        const char* args[] = {"ploxitaner_bench", "--pass", driver, "--frames", frames_text, "--x-server-pid",
+                              pid_text, "--cpus", cpus_text, only ? "--only" : nullptr, only, nullptr};
+        execv("/proc/self/exe", const_cast<char* const*>(args));
+        _exit(127);
+    }
+    int status = 1;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 int main(int argc, char** argv)
 {
     int frames = 2000;
-    for (int i = 1; i < argc; ++i)
+    const char* pass = nullptr;
+    int x_pid = 0;
+    for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--frames") && i + 1 < argc) frames = atoi(argv[++i]);
-
-    // Start-up: the game's own set-up, from nothing to the press-a-key
-    // picture (video, audio, every picture, sound and tune), ended by a key
-    // press on its first frame there. Run under SDL's dummy drivers unless
-    // the caller chose others.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    platform = &BENCH_PLATFORM;
-    set_default_settings();
-    frames_until_key = 0;
-    double start0 = wall_ms();
-    setup_media();
-    double startup = wall_ms() - start0;
-    frames_until_key = -1;
-
-    seed_random(12345);
-
-    printf("Ploxitaner frame costs (CPU time, %d frames each; budget 33 ms)\n", frames);
-    printf("%-44s %8.1f ms (wall clock)\n", "start-up to the press-a-key picture", startup);
-
-    // Floor: a bare full-screen fill and flip.
-    double t0 = cpu_ms();
-    for (int i = 0; i < frames; ++i) {
-        SDL_FillRect(screen, nullptr, 0);
-        SDL_Flip(screen);
-    }
-    double floor_ms = (cpu_ms() - t0) / frames;
-    report("floor: full-screen fill and flip", floor_ms, 0);
-
-    // Title and options screens: run them for `frames` frames, then Escape.
-    frames_until_key = frames;
-    t0 = cpu_ms();
-    run_title_screen();
-    report("title screen", (cpu_ms() - t0) / frames, floor_ms);
-
-    frames_until_key = frames;
-    t0 = cpu_ms();
-    run_options_screen();
-    report("options screen", (cpu_ms() - t0) / frames, floor_ms);
-
-    // High-score screens over a full table, ended by Escape; the table ends
-    // by itself after ten seconds, so it runs a little less than that.
-    for (int i = 0; i < HIGHSCORE_COUNT; ++i) insert_highscore(highscores, "ABC", 900000 - i, 20);
-    char initials[INITIALS_LENGTH + 1];
-    frames_until_key = frames;
-    t0 = cpu_ms();
-    run_initials_screen(0, 123456, 20, initials);
-    report("initials entry", (cpu_ms() - t0) / frames, floor_ms);
-    const int table_frames = frames < SCORE_TABLE_FRAMES - 1 ? frames : SCORE_TABLE_FRAMES - 1;
-    frames_until_key = table_frames;
-    t0 = cpu_ms();
-    run_score_table(1);
-    report("high-score table", (cpu_ms() - t0) / table_frames, floor_ms);
-    highscores.count = 0;
-
-    // Pause effects: pick each effect by finding a seed whose first draw selects it.
-    static const char* const pause_names[4] = {"pause: ripple", "pause: rotate", "pause: swirl", "pause: spotlight"};
-    for (int effect = 0; effect < 4; ++effect) {
-        uint32_t seed = 1;
-        for (;; ++seed) {
-            seed_random(seed);
-            if (random_below(4) == effect) break;
+        else if (!strcmp(argv[i], "--pass") && i + 1 < argc) pass = argv[++i];
+        else if (!strcmp(argv[i], "--x-server-pid") && i + 1 < argc) x_pid = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+        else if (!strcmp(argv[i], "--cpus") && i + 1 < argc) sscanf(argv[++i], "%d,%d", &game_cpu, &helper_cpu);
+        else if (!strcmp(argv[i], "--startup") && i + 2 < argc) startup_child(argv[i + 1], atoi(argv[i + 2]));
+        else {
+            fprintf(stderr, "usage: %s [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]\n",
+                    argv[0]);
+            return 2;
         }
-        setup_game(0);
-        run_game_frame();
-        seed_random(seed);
-        int pause_frames = frames / 4 > 50 ? frames / 4 : 50;
-        frames_until_key = pause_frames;
-        t0 = cpu_ms();
-        run_pause_screen();
-        report(pause_names[effect], (cpu_ms() - t0) / pause_frames, floor_ms);
+    }
+    if (frames < 100) frames = 100;
+    if (game_cpu < 0) pick_cpus();
+
+    if (pass) {
+        // Run directly, a pass uses whatever display the environment names.
+        if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", pass, 1);
+        if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        watch_x_server(x_pid);
+        return run_pass(pass, frames);
     }
 
-    // A flight frame: one player thrusting to the right over the planet.
-    seed_random(7);
-    setup_game(0);
-    session.controls.thrust = 1;
-    report("game: flight frame", time_game_frames(frames), floor_ms);
-
-    // Every particle alive while the whole land explodes.
-    seed_random(8);
-    setup_game(0);
-    double total = 0;
-    int runs = frames / 50 > 4 ? frames / 50 : 4;
-    for (int r = 0; r < runs; ++r) {
-        build_surface(session.current_player);
-        for (int i = 0; i < MAX_PARTICLES; ++i) particles[i].alive = 0;
-        for (int i = 0; i < MAX_PARTICLES - 1100; ++i)
-            spawn_particle(players[0].ship_x + i % 800, 80 + i % 400, i % 7 - 3, i % 5 - 2, IMG_LASERS);
-        t0 = cpu_ms();
-        destroy_planet();
-        run_game_frame();
-        total += cpu_ms() - t0;
+    printf("Ploxitaner benchmark (game thread and X server on CPU %d, mixer thread on CPU %d)\n", game_cpu,
+           helper_cpu);
+    fflush(stdout);
+    int status = run_child_pass("dummy", frames, nullptr, 0);
+    XServer x;
+    if (x.start("1024x768x24")) {
+        pin(x.pid, game_cpu);
+        status |= run_child_pass("x11", frames, x.display.c_str(), x.pid);
+    } else {
+        printf("\nx11: skipped, no Xvfb could be started\n");
     }
-    report("game: 2048 particles, whole land exploding", total / runs, floor_ms);
-
-    // A full enemy pool of every kind with 64 bullets in flight.
-    seed_random(9);
-    setup_game(0);
-    players[0].level = 12;
-    players[0].shield = 1 << 30;
-    players[0].lives = 1 << 20;
-    total = 0;
-    for (int i = 0; i < frames; ++i) {
-        if (i % 50 == 0) {
-            fill_enemy_pool_every_kind();
-            for (int b = 0; b < MAX_BULLETS; ++b) fire_bullet(players[0].ship_x + b * 7 - 200, 100 + b * 5, 0);
-        }
-        players[0].shield = 1 << 30;
-        t0 = cpu_ms();
-        run_game_frame();
-        total += cpu_ms() - t0;
-    }
-    report("game: full enemy pool, 64 bullets", total / frames, floor_ms);
-
-    // The boss fight at level 20 with mines and bullets around.
-    seed_random(10);
-    setup_game(0);
-    players[0].level = BOSS_LEVEL;
-    players[0].lives = 1 << 20;
-    total = 0;
-    for (int i = 0; i < frames; ++i) {
-        if (i % 200 == 0) {
-            for (int s = 0; s < MAX_ENEMIES; ++s) current_enemies()[s].alive = 0;
-            spawn_enemy(wrap_world_x(players[0].ship_x + 256), 200, ENEMY_BOSS, ENEMY_ACTIVE, 0);
-            for (int b = 0; b < MAX_BULLETS; ++b) fire_bullet(players[0].ship_x + b * 7 - 200, 100 + b * 5, 0);
-        }
-        players[0].shield = 1 << 30;
-        t0 = cpu_ms();
-        run_game_frame();
-        total += cpu_ms() - t0;
-    }
-    report("game: boss fight", total / frames, floor_ms);
-
-    bench_present(frames);
-    SDL_Quit();
-    return 0;
+    return status;
 }

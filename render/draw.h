@@ -7,6 +7,9 @@
 void draw_image(int image, int x, int y);
 // The rectangle (sx, sy, w, h) of the image to (x, y).
 void draw_image_part(int image, int sx, int sy, int w, int h, int x, int y);
+// Gives a loaded, colour-keyed image a twin without run-length encoding
+// that draw_image_part copies parts from: the same pixels, found faster.
+void prepare_part_source(int image);
 // Any surface onto the screen, SDL_BlitSurface semantics without its
 // habit of changing the rectangles passed in.
 void blit_surface(SDL_Surface* src, int sx, int sy, int w, int h, int x, int y);

@@ -17,11 +17,19 @@ static const int FLAME_LIFE = 11;
 static const int EXPLOSION_XM[8] = {0, 2, 4, 2, 0, -2, -4, -2};
 static const int EXPLOSION_YM[8] = {-4, -2, 0, 2, 4, 2, 0, -2};
 
+// Every particle slot below this one is in use, so the search for the
+// lowest free slot starts here: a planet's worth of explosions into a full
+// pool costs one test each instead of 2,048. Spawning moves it up; the
+// update, the only code that frees fragments, and clear_effects put it back
+// on the lowest free slot.
+static int particle_search_start = 0;
+
 void clear_effects()
 {
     std::memset(particles, 0, sizeof particles);
     std::memset(points_popups, 0, sizeof points_popups);
     std::memset(flames, 0, sizeof flames);
+    particle_search_start = 0;
 }
 
 // Lowest free particle slot at or above `from`, or MAX_PARTICLES when full.
@@ -46,22 +54,16 @@ static void fill_particle(int slot, int x, int y, int xm, int ym, int image)
 
 void spawn_particle(int x, int y, int xm, int ym, int image)
 {
-    int slot = free_particle_from(0);
-    if (slot < MAX_PARTICLES) fill_particle(slot, x, y, xm, ym, image);
+    const int slot = free_particle_from(particle_search_start);
+    particle_search_start = slot;
+    if (slot == MAX_PARTICLES) return;
+    fill_particle(slot, x, y, xm, ym, image);
+    particle_search_start = slot + 1;
 }
 
 void spawn_explosion(int x, int y, int image)
 {
-    // Each fragment takes the lowest free slot; nothing is freed in between,
-    // so the search can resume after the slot just taken. A planet's worth
-    // of explosions in one frame stays cheap this way.
-    int slot = 0;
-    for (int d = 0; d < 8; ++d) {
-        slot = free_particle_from(slot);
-        if (slot >= MAX_PARTICLES) return;
-        fill_particle(slot, x, y, EXPLOSION_XM[d], EXPLOSION_YM[d], image);
-        ++slot;
-    }
+    for (int d = 0; d < 8; ++d) spawn_particle(x, y, EXPLOSION_XM[d], EXPLOSION_YM[d], image);
 }
 
 void spawn_points_popup(int x, int y, int image)
@@ -118,15 +120,20 @@ void update_effects()
         f.timer -= 1;
         if (f.y <= 0 || f.timer <= 0) f.alive = 0;
     }
-    for (Particle& p : particles) {
-        if (!p.alive) continue;
-        p.x = wrap_world_x(p.x + p.xm);
-        p.y += p.ym;
-        // Fragments never fly over the status area or below the screen.
-        if (p.y < PLAYFIELD_TOP || p.y > SCREEN_HEIGHT - 1) p.alive = 0;
-        p.timer -= 1;
-        if (p.timer <= 0) p.alive = 0;
+    int lowest_free = MAX_PARTICLES;
+    for (int i = 0; i < MAX_PARTICLES; ++i) {
+        Particle& p = particles[i];
+        if (p.alive) {
+            p.x = wrap_world_x(p.x + p.xm);
+            p.y += p.ym;
+            // Fragments never fly over the status area or below the screen.
+            if (p.y < PLAYFIELD_TOP || p.y > SCREEN_HEIGHT - 1) p.alive = 0;
+            p.timer -= 1;
+            if (p.timer <= 0) p.alive = 0;
+        }
+        if (!p.alive && lowest_free == MAX_PARTICLES) lowest_free = i;
     }
+    particle_search_start = lowest_free;
 }
 
 static bool on_screen(int vx) { return vx >= -30 && vx <= SCREEN_WIDTH - 1; }

@@ -42,6 +42,8 @@ struct Flame {
 };
 
 extern Star stars[STAR_COUNT];
+// Only the effect code frees a particle (update_effects, clear_effects):
+// the spawn search relies on knowing where the lowest free slot can be.
 extern Particle particles[MAX_PARTICLES];
 extern PointsPopup points_popups[MAX_POINTS_POPUPS];
 extern Flame flames[MAX_FLAMES];

@@ -175,7 +175,11 @@ int run_initials_screen(int player, int32_t score, int32_t level, char out[INITI
         InputEvent e;
         while (platform->poll_event(&e)) initials_handle_event(s, e);
         s.frame += 1;
+        // The whole picture goes out with the flip; strips pushed by the
+        // text as well would only send the same pixels twice.
+        set_text_pushes(false);
         initials_draw(s);
+        set_text_pushes(true);
         platform->flip();
         const uint32_t elapsed = platform->ticks() - start;
         if (elapsed < HIGHSCORE_FRAME_MS) platform->delay(HIGHSCORE_FRAME_MS - elapsed);

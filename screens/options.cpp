@@ -109,6 +109,14 @@ static void darken_screen()
     SurfaceLock lock(screen);
     if (!lock.ok) return;
     const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+    if (screen->format->BytesPerPixel == 4) {
+        // The usual 32-bit screen, written a row at a time.
+        for (int y = 0; y < screen->h; ++y) {
+            Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+            for (int x = y % 2; x < screen->w; x += 2) row[x] = black;
+        }
+        return;
+    }
     for (int y = 0; y < screen->h; ++y)
         for (int x = y % 2; x < screen->w; x += 2) write_pixel(screen, x, y, black);
 }
@@ -120,6 +128,9 @@ void options_enter(OptionsScreen& o)
     o.done = false;
     o.quit = false;
 
+    // Nothing of the entry is pushed strip by strip: the title bar's flip,
+    // and the first frame's flip right after the entry, show it whole.
+    set_text_pushes(false);
     darken_screen();
     fill_screen_rect(100, 96, 440, 280, 128, 128, 128);
     fill_screen_rect(102, 110, 436, 264, 0, 0, 0);
@@ -147,6 +158,7 @@ void options_enter(OptionsScreen& o)
     draw_text(14, 31, "right        increase-option-value");
     draw_text(14, 33, "ESC          save-some-options");
     draw_text_framed(14, 35, "-1---  #Help#    Help View--L1--All-----------------");
+    set_text_pushes(true);
 
     if (sound_enabled) start_music(MUSIC_OPTIONS);
 }

@@ -21,21 +21,37 @@ static const double PI = 3.141592653589793;
 static double deg_cos(int a) { return std::cos(a * PI / 180); }
 static double deg_sin(int a) { return std::sin(a * PI / 180); }
 
+// The copy lives from the first pause to the end of the process: making
+// 1.5 MB afresh at every pause cost the entry frame its zeroing and page
+// faults, and play allocates nothing.
+static SDL_Surface* frozen_store;
+
+static bool fits_screen(const SDL_Surface* s)
+{
+    const SDL_PixelFormat* a = s->format;
+    const SDL_PixelFormat* b = screen->format;
+    return s->w == screen->w && s->h == screen->h && a->BitsPerPixel == b->BitsPerPixel && a->Rmask == b->Rmask &&
+           a->Gmask == b->Gmask && a->Bmask == b->Bmask && a->Amask == b->Amask;
+}
+
 static SDL_Surface* copy_screen()
 {
     if (!screen) return nullptr;
-    SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, screen->format->BitsPerPixel,
-                                             screen->format->Rmask, screen->format->Gmask,
-                                             screen->format->Bmask, screen->format->Amask);
-    if (!copy) return nullptr;
-    SDL_SetAlpha(copy, 0, SDL_ALPHA_OPAQUE);   // a plain copy, also when blitted back
-    if (screen->format->palette)
-        SDL_SetColors(copy, screen->format->palette->colors, 0, screen->format->palette->ncolors);
-    if (SDL_BlitSurface(screen, nullptr, copy, nullptr) != 0) {
-        SDL_FreeSurface(copy);
-        return nullptr;
+    if (frozen_store && !fits_screen(frozen_store)) {
+        SDL_FreeSurface(frozen_store);
+        frozen_store = nullptr;
     }
-    return copy;
+    if (!frozen_store) {
+        frozen_store = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, screen->format->BitsPerPixel,
+                                            screen->format->Rmask, screen->format->Gmask, screen->format->Bmask,
+                                            screen->format->Amask);
+        if (!frozen_store) return nullptr;
+        SDL_SetAlpha(frozen_store, 0, SDL_ALPHA_OPAQUE);   // a plain copy, also when blitted back
+    }
+    if (screen->format->palette)
+        SDL_SetColors(frozen_store, screen->format->palette->colors, 0, screen->format->palette->ncolors);
+    if (SDL_BlitSurface(screen, nullptr, frozen_store, nullptr) != 0) return nullptr;
+    return frozen_store;
 }
 
 void pause_enter(PauseScreen& p)
@@ -75,6 +91,18 @@ struct BlockCopier {
     int bpp;
 };
 
+template <int BYTES>
+static void copy_rows(const Uint8* from, int from_pitch, Uint8* to, int to_pitch, int h)
+{
+    for (int row = 0; row < h; ++row, from += from_pitch, to += to_pitch) std::memcpy(to, from, BYTES);
+}
+
+static void copy_rows_of(int bytes, const Uint8* from, int from_pitch, Uint8* to, int to_pitch, int h)
+{
+    for (int row = 0; row < h; ++row, from += from_pitch, to += to_pitch)
+        std::memcpy(to, from, static_cast<size_t>(bytes));
+}
+
 static void copy_block(const BlockCopier& c, int sx, int sy, int w, int h, int x, int y)
 {
     if (!c.src) return;
@@ -93,11 +121,26 @@ static void copy_block(const BlockCopier& c, int sx, int sy, int w, int h, int x
     if (w <= 0 || h <= 0) return;
     const Uint8* from = static_cast<const Uint8*>(c.src->pixels) + sy * c.src->pitch + sx * c.bpp;
     Uint8* to = static_cast<Uint8*>(screen->pixels) + y * screen->pitch + x * c.bpp;
-    for (int row = 0; row < h; ++row) {
-        std::memcpy(to, from, static_cast<size_t>(w) * c.bpp);
-        from += c.src->pitch;
-        to += screen->pitch;
-    }
+    const int bytes = w * c.bpp;
+    // The turning effects' whole 8- and 10-pixel blocks at 32 bits: rows
+    // of a width known here compile to a few wide moves, not a call each.
+    if (bytes == 32) copy_rows<32>(from, c.src->pitch, to, screen->pitch, h);
+    else if (bytes == 40) copy_rows<40>(from, c.src->pitch, to, screen->pitch, h);
+    else copy_rows_of(bytes, from, c.src->pitch, to, screen->pitch, h);
+}
+
+// One block of a turning effect. Neighbouring angles of an inner ring often
+// land on the very same source and target pixels; copying the same block to
+// the same place again right after changes nothing, so it is skipped.
+struct LastBlock {
+    int sx = -100000, sy = 0, x = 0, y = 0;
+};
+
+static void copy_turning_block(const BlockCopier& c, LastBlock& last, int sx, int sy, int size, int x, int y)
+{
+    if (sx == last.sx && sy == last.sy && x == last.x && y == last.y) return;
+    last = {sx, sy, x, y};
+    copy_block(c, sx, sy, size, size, x, y);
 }
 
 static void ripple(const BlockCopier& c, int t)
@@ -125,28 +168,37 @@ static void rotate(const BlockCopier& c, int t)
         dst_sin[k] = deg_sin(a + 5 * t);
     }
     src_ready = true;
+    LastBlock last;
     for (int r = 0; r <= 235; r += 5)
         for (int k = 0; k < 180; ++k)
-            copy_block(c, static_cast<int>(src_cos[k] * r + 400), static_cast<int>(240 - src_sin[k] * r), 8, 8,
-                       static_cast<int>(dst_cos[k] * r + 400), static_cast<int>(240 - dst_sin[k] * r));
+            copy_turning_block(c, last, static_cast<int>(src_cos[k] * r + 400),
+                               static_cast<int>(240 - src_sin[k] * r), 8, static_cast<int>(dst_cos[k] * r + 400),
+                               static_cast<int>(240 - dst_sin[k] * r));
 }
+
+// The swirl's target angles are whole degrees from 0 up to 3599 * 230 / 100
+// + 355; a table of the exact expression spares 3,456 calls a frame.
+static const int SWIRL_ANGLES = 3599 * 230 / 100 + 356;
+static double swirl_cos[SWIRL_ANGLES], swirl_sin[SWIRL_ANGLES];
 
 static void swirl(const BlockCopier& c, int t)
 {
-    static double src_cos[72], src_sin[72];
-    static bool src_ready = false;
-    if (!src_ready) {
-        for (int k = 0; k < 72; ++k) {
-            src_cos[k] = deg_cos(5 * k);
-            src_sin[k] = deg_sin(5 * k);
+    static bool ready = false;
+    if (!ready) {
+        for (int b = 0; b < SWIRL_ANGLES; ++b) {
+            swirl_cos[b] = deg_cos(b);
+            swirl_sin[b] = deg_sin(b);
         }
-        src_ready = true;
+        ready = true;
     }
+    LastBlock last;
     for (int r = 0; r <= 230; r += 10)
         for (int k = 0; k < 72; ++k) {
+            // t never drops below 0, so b stays within the table.
             const int b = (t % 3600) * r / 100 + 5 * k;
-            copy_block(c, static_cast<int>(src_cos[k] * r + 400), static_cast<int>(240 - src_sin[k] * r), 10, 10,
-                       static_cast<int>(deg_cos(b) * r + 400), static_cast<int>(240 - deg_sin(b) * r));
+            copy_turning_block(c, last, static_cast<int>(swirl_cos[5 * k] * r + 400),
+                               static_cast<int>(240 - swirl_sin[5 * k] * r), 10,
+                               static_cast<int>(swirl_cos[b] * r + 400), static_cast<int>(240 - swirl_sin[b] * r));
         }
 }
 
@@ -211,8 +263,7 @@ void pause_run_frame(PauseScreen& p)
 
 void pause_leave(PauseScreen& p)
 {
-    if (p.frozen_picture) SDL_FreeSurface(p.frozen_picture);
-    p.frozen_picture = nullptr;
+    p.frozen_picture = nullptr;   // kept for the next pause
     if (sound_enabled) {
         audio->resume_music();
         audio->set_music_volume(settings.music_volume * 25);

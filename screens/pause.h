@@ -15,7 +15,7 @@ enum PauseEffect {
 const int PAUSE_FRAME_MS = 60;
 
 struct PauseScreen {
-    SDL_Surface* frozen_picture;   // copy of the screen at entry; null if it failed
+    SDL_Surface* frozen_picture;   // copy of the screen at entry (owned by the pause code); null if it failed
     int effect;                    // PauseEffect
     int t;
     int spot_x, spot_y, spot_dx, spot_dy;

@@ -74,7 +74,11 @@ int run_score_table(int marked)
         InputEvent e;
         while (platform->poll_event(&e)) score_table_handle_event(s, e);
         s.frame += 1;
+        // The whole picture goes out with the flip; strips pushed by the
+        // text as well would only send the same pixels twice.
+        set_text_pushes(false);
         score_table_draw(s);
+        set_text_pushes(true);
         platform->flip();
         const uint32_t elapsed = platform->ticks() - start;
         if (elapsed < HIGHSCORE_FRAME_MS) platform->delay(HIGHSCORE_FRAME_MS - elapsed);

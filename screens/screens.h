@@ -15,6 +15,9 @@ void draw_text(int col, int row, const char* text);
 void draw_text_framed(int col, int row, const char* text);
 void draw_text_centered(int row, const char* text);
 void draw_number(int col, int row, int value);
+// Whether draw_text pushes its strip to the display (on by default); off
+// only around drawing that a full flip follows.
+void set_text_pushes(bool on);
 
 // --- screens ---
 int run_title_screen();      // title.cpp, returns a MenuChoice

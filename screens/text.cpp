@@ -23,6 +23,12 @@ static int glyph_index(unsigned char c)
     return -1;
 }
 
+// Off while a screen draws a whole picture that a full flip then shows:
+// pushing each strip first would only send the same pixels twice.
+static bool text_pushes = true;
+
+void set_text_pushes(bool on) { text_pushes = on; }
+
 static int screen_w() { return screen ? screen->w : 800; }
 static int screen_h() { return screen ? screen->h : 480; }
 
@@ -55,7 +61,7 @@ void draw_text(int col, int row, const char* text)
     if (y0 < 0) y0 = 0;
     if (x1 > screen_w()) x1 = screen_w();
     if (y1 > screen_h()) y1 = screen_h();
-    if (x1 > x0 && y1 > y0) platform->update_rect(x0, y0, x1 - x0, y1 - y0);
+    if (text_pushes && x1 > x0 && y1 > y0) platform->update_rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 void draw_text_framed(int col, int row, const char* text)

@@ -75,6 +75,8 @@ void title_enter(TitleScreen& t)
     t.impatience_timer = 0;
     t.show_scores = false;
     t.done = false;
+    t.trail_count = 0;
+    t.full_clear = true;   // the screen still shows what came before
 }
 
 static void select_up(TitleScreen& t)
@@ -190,8 +192,9 @@ static void read_ramp(ColourRamp& ramp)
     }
 }
 
-void title_draw_stars(const TitleScreen& t)
+void title_draw_stars(TitleScreen& t)
 {
+    t.trail_count = 0;
     static ColourRamp ramp;
     read_ramp(ramp);
     if (ramp.rows == 0) return;
@@ -215,6 +218,7 @@ void title_draw_stars(const TitleScreen& t)
             const int y = static_cast<int>(fy);
             if (x < 0 || y < 0 || !ramp.opaque[row]) continue;
             write_pixel(screen, x, y, ramp.colour[row]);
+            t.trail_pixels[t.trail_count++] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
         }
     }
 }
@@ -245,9 +249,41 @@ static void draw_player_block(int col, const char* label, const PlayerState& p)
     draw_number(col, 47, p.score);
 }
 
+// Frame step 8 without its cost: once the title stands still, everything
+// but the star trails and the arrow is drawn the same way every frame, onto
+// black or onto last frame's trails, so blacking out those trails and the
+// arrow's column leaves the screen exactly as a full clear would under what
+// this frame draws.
+static void clear_title_screen(TitleScreen& t)
+{
+    const bool revealing = t.wave_amplitude > 1;
+    // A screen that flips between two buffers does not keep the last frame.
+    if (t.full_clear || revealing || !screen || (screen->flags & SDL_DOUBLEBUF)) {
+        fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
+    } else {
+        {
+            SurfaceLock lock(screen);
+            if (!lock.ok) return;
+            const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+            for (int i = 0; i < t.trail_count; ++i)
+                write_pixel(screen, static_cast<int>(t.trail_pixels[i] & 0xffff),
+                            static_cast<int>(t.trail_pixels[i] >> 16), black);
+        }
+        int arrow_w = 0, arrow_h = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (image_width(IMG_ARROW0 + i) > arrow_w) arrow_w = image_width(IMG_ARROW0 + i);
+            if (image_height(IMG_ARROW0 + i) > arrow_h) arrow_h = image_height(IMG_ARROW0 + i);
+        }
+        fill_screen_rect(192, image_height(IMG_TITLE) + 96, arrow_w, 32 * 3 + arrow_h, 0, 0, 0);
+    }
+    t.trail_count = 0;
+    // The last reveal frame's rows must go too.
+    t.full_clear = revealing;
+}
+
 void title_draw(TitleScreen& t)
 {
-    fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
+    clear_title_screen(t);
     title_draw_stars(t);
     draw_title_image(t);
 
@@ -263,10 +299,13 @@ void title_draw(TitleScreen& t)
 
     draw_image(IMG_ARROW0 + (t.frame / 10) % 3, 192, title_h + 96 + 32 * t.selection);
 
+    // The frame's flip shows the texts; they need no pushes of their own.
+    set_text_pushes(false);
     draw_player_block(0, "PLAYER 1", players[0]);
     draw_text(45, 45, "HIGH SCORE");
     draw_number(45, 46, settings.high_score);
     draw_player_block(92, "PLAYER 2", players[1]);
+    set_text_pushes(true);
 }
 
 void title_run_frame(TitleScreen& t)

@@ -1,6 +1,8 @@
 // The title screen's state and its frame steps, exposed so that tests can
 // drive it one frame at a time.
 #pragma once
+#include <cstdint>
+
 #include "app/platform.h"
 
 const int TITLE_STAR_COUNT = 512;
@@ -29,6 +31,13 @@ struct TitleScreen {
     int impatience_timer;
     bool show_scores;   // H: the high-score table instead of the selection
     bool done;
+    // Where the last frame's star trails went, packed as y << 16 | x, so the
+    // next frame erases only those pixels instead of clearing the screen.
+    // full_clear asks for a whole black screen instead: on entry, during the
+    // title reveal and on the frame after it.
+    int trail_count;
+    uint32_t trail_pixels[TITLE_STAR_COUNT * TITLE_TRAIL];
+    bool full_clear;
 };
 
 // Fresh stars and state; draws from the random stream.
@@ -41,5 +50,5 @@ void title_run_frame(TitleScreen& t);
 void title_update(TitleScreen& t);
 // Frame steps 8..15 (with frame += 1 at its place).
 void title_draw(TitleScreen& t);
-// Frame step 9 alone: the star trails.
-void title_draw_stars(const TitleScreen& t);
+// Frame step 9 alone: the star trails, remembered for the next erase.
+void title_draw_stars(TitleScreen& t);

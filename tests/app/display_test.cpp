@@ -124,7 +124,8 @@ TEST(ScaledCopy, EveryBlockIsOneSourcePixel)
 }
 
 // The real display under SDL's dummy driver: the whole picture and a
-// partial update, each pixel of the picture as its block on the window.
+// partial update, each pixel of the picture as its block on the window; at
+// scale 1 the window is the picture itself.
 // Returns 0, or the number of the check that failed.
 int check_window_at(int scale)
 {
@@ -136,6 +137,9 @@ int check_window_at(int scale)
     int w, h;
     if (!open_display(0, &w, &h) || w != SCREEN_WIDTH * scale || h != SCREEN_HEIGHT * scale) return 4;
     SDL_Surface* d = display.surface;
+    // At the picture's own size the game draws straight into the window.
+    if (scale == 1) return screen == d ? 0 : 9;
+    if (screen == d) return 10;
     auto paint = [](int salt) {
         SDL_LockSurface(screen);
         for (int y = 0; y < SCREEN_HEIGHT; ++y)

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "app/catalogue.h"
 #include "app/flags.h"
@@ -248,6 +250,60 @@ TEST(PressAKey, SwayFollowsTheCounterAndTheAmplitude)
 
 void print_update(int x, int y, int w, int h) { fprintf(stderr, "update %d %d %d %d\n", x, y, w, h); }
 
+// Pictures are converted to the screen's format by a byte shuffle where
+// SDL would go pixel by pixel; the result must be SDL's to the bit, for
+// every catalogue picture and for pictures the shuffle leaves to SDL.
+TEST(LoadingPictures, ConversionMatchesSdlsDisplayFormat)
+{
+    open_test_screen();
+    auto same = [](SDL_Surface* raw, const char* what) {
+        SDL_Surface* fast = display_format_of(raw);
+        SDL_Surface* sdl = SDL_DisplayFormat(raw);
+        ASSERT_TRUE(fast && sdl) << what;
+        EXPECT_EQ(fast->format->BitsPerPixel, sdl->format->BitsPerPixel) << what;
+        EXPECT_EQ(fast->format->Rmask, sdl->format->Rmask) << what;
+        EXPECT_EQ(fast->format->Gmask, sdl->format->Gmask) << what;
+        EXPECT_EQ(fast->format->Bmask, sdl->format->Bmask) << what;
+        EXPECT_EQ(fast->format->Amask, sdl->format->Amask) << what;
+        EXPECT_EQ(fast->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA), sdl->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) << what;
+        ASSERT_EQ(fast->w, sdl->w);
+        ASSERT_EQ(fast->h, sdl->h);
+        int differ = 0;
+        for (int y = 0; y < fast->h; ++y)
+            differ += std::memcmp(static_cast<Uint8*>(fast->pixels) + y * fast->pitch,
+                                  static_cast<Uint8*>(sdl->pixels) + y * sdl->pitch,
+                                  static_cast<size_t>(fast->w) * fast->format->BytesPerPixel) != 0;
+        EXPECT_EQ(differ, 0) << what;
+        SDL_FreeSurface(fast);
+        SDL_FreeSurface(sdl);
+    };
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
+        SDL_Surface* raw = SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[i]).c_str());
+        ASSERT_NE(raw, nullptr) << IMAGE_PATHS[i];
+        same(raw, IMAGE_PATHS[i]);
+        SDL_FreeSurface(raw);
+    }
+    // Every byte value in every channel, in a picture of odd width.
+    SDL_Surface* ramp = SDL_CreateRGBSurface(SDL_SWSURFACE, 257, 3, 24, 0xff0000, 0xff00, 0xff, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 257; ++x) {
+            Uint8* p = static_cast<Uint8*>(ramp->pixels) + y * ramp->pitch + 3 * x;
+            p[0] = static_cast<Uint8>(x + 85 * y);
+            p[1] = static_cast<Uint8>(255 - x);
+            p[2] = static_cast<Uint8>(x * 7 + y);
+        }
+    same(ramp, "byte ramp");
+    SDL_Surface* bgr = SDL_CreateRGBSurface(SDL_SWSURFACE, 40, 9, 24, 0xff, 0xff00, 0xff0000, 0);
+    SDL_FillRect(bgr, nullptr, 0x123456);
+    same(bgr, "swapped channels");
+    SDL_Surface* rgb565 = SDL_CreateRGBSurface(SDL_SWSURFACE, 40, 9, 16, 0xf800, 0x07e0, 0x001f, 0);
+    SDL_FillRect(rgb565, nullptr, 0xa5c3);
+    same(rgb565, "16 bits, left to SDL");
+    SDL_FreeSurface(ramp);
+    SDL_FreeSurface(bgr);
+    SDL_FreeSurface(rgb565);
+}
+
 TEST(MediaSetupDeathTest, MissingPictureStopsAfterTheLoadingScreen)
 {
     std::string dir = make_temp_dir();
@@ -342,7 +398,8 @@ TEST(MediaSetupDeathTest, RefusedAudioDeviceRunsSilentWithoutAudioFiles)
 // resolution with the picture at the largest whole scale, centred; one too
 // small for the picture is refused and the game carries on in a window; a
 // window takes the largest scale within 90 % of the desktop unless a scale
-// is asked for. The picture itself stays 800 x 480 throughout.
+// is asked for. The picture itself stays 800 x 480 throughout, a surface of
+// its own unless the mode is that size.
 TEST(MediaSetupDeathTest, DisplayModeFollowsTheDesktop)
 {
     struct Case {
@@ -387,7 +444,9 @@ TEST(MediaSetupDeathTest, DisplayModeFollowsTheDesktop)
                 scale_option = c.asked_scale;
                 setup_media();
                 SDL_Surface* video = SDL_GetVideoSurface();
-                if (!video || !screen || screen == video) _exit(4);
+                // Only a mode of the picture's own size is drawn into directly.
+                const bool direct = c.w == SCREEN_WIDTH && c.h == SCREEN_HEIGHT;
+                if (!video || !screen || (screen == video) != direct) _exit(4);
                 if (screen->w != SCREEN_WIDTH || screen->h != SCREEN_HEIGHT) _exit(5);
                 if (((video->flags & SDL_FULLSCREEN) != 0) != c.full_granted || fullscreen != (c.full_granted ? 1 : 0))
                     _exit(6);

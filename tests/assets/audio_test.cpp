@@ -16,6 +16,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef PLOX_HAVE_OPENMPT
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <sstream>
+#endif
+
 #include "app/catalogue.h"
 
 namespace {
@@ -218,9 +224,15 @@ TEST(Audio, EveryEffectIsLevelledCentredAndClickFree)
             if (s >= 32767 || s <= -32767) ++clipped;
             sum += s;
         }
+        // Levels go by role, under a ceiling: up to four channels of cues
+        // play at once over the music, which peaks near -7 dBFS, and the
+        // mixer saturates every addition, so no cue heard during play may
+        // peak above -10 dBFS (ploxitaner_mixcheck measures the sums). The
+        // game-over jingles play after the music and every channel stop.
         double peak_db = 20.0 * log10(peak / 32768.0);
-        EXPECT_GE(peak_db, -6.0);
-        EXPECT_LE(peak_db, -1.0);
+        bool alone = i == SND_GAMEOVER_DARN || i == SND_GAMEOVER_FINISH || i == SND_GAMEOVER_LOSE;
+        EXPECT_GE(peak_db, -16.0);
+        EXPECT_LE(peak_db, alone ? -6.0 : -10.0);
         EXPECT_EQ(clipped, 0);
         EXPECT_LT(std::fabs(sum / (double)w.samples.size()), 0.001 * 32768) << "DC offset";
         EXPECT_LT(std::abs((int)w.samples.front()), 100);
@@ -309,6 +321,111 @@ TEST(Audio, ModulesAreFourChannelTrackerSongsOfTheRightLength)
             EXPECT_GT(notes, 20) << "channel " << ch;
         }
     }
+}
+
+// The order list as a shape: each pattern by the place it first appears.
+std::vector<int> order_shape(const std::vector<uint8_t>& m)
+{
+    std::vector<int> first_seen(128, -1), shape;
+    int next = 0;
+    for (int i = 0; i < m[950]; ++i) {
+        int p = m[952 + (size_t)i];
+        if (first_seen[(size_t)p] < 0) first_seen[(size_t)p] = next++;
+        shape.push_back(first_seen[(size_t)p]);
+    }
+    return shape;
+}
+
+// The orders that bring back a section heard before, with the section.
+std::set<std::pair<size_t, int>> returns(const std::vector<int>& shape)
+{
+    std::set<std::pair<size_t, int>> r;
+    int newest = -1;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] <= newest) r.insert({i, shape[i]});
+        newest = std::max(newest, shape[i]);
+    }
+    return r;
+}
+
+std::vector<std::vector<uint8_t>> sample_bodies(const std::vector<uint8_t>& m)
+{
+    std::vector<std::vector<uint8_t>> bodies;
+    size_t at = 1084 + (size_t)module_layout(m).patterns * 1024;
+    for (int s = 0; s < 31; ++s) {
+        size_t len = (size_t)be16(&m[20 + (size_t)s * 30 + 22]) * 2;
+        if (len && at + len <= m.size()) bodies.emplace_back(m.begin() + (long)at, m.begin() + (long)(at + len));
+        at += len;
+    }
+    return bodies;
+}
+
+// Six tunes, not one tune six times: no two modules follow one order
+// template (their shapes part within the first few orders and differ as a
+// whole), and each has sounds no other module has (its own drums and lead).
+TEST(Audio, ModulesHaveFormsKitsAndLeadsOfTheirOwn)
+{
+    std::vector<std::vector<uint8_t>> mods;
+    std::vector<const char*> names;
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        if (is_ogg(MUSIC_PATHS[t])) continue;
+        mods.push_back(read_bytes(build_path(MUSIC_PATHS[t])));
+        names.push_back(MUSIC_PATHS[t]);
+        ASSERT_GT(mods.back().size(), 1084u) << names.back();
+    }
+    ASSERT_EQ(mods.size(), 6u);
+    for (size_t a = 0; a < mods.size(); ++a) {
+        std::vector<int> sa = order_shape(mods[a]);
+        for (size_t b = a + 1; b < mods.size(); ++b) {
+            SCOPED_TRACE(std::string(names[a]) + " and " + names[b]);
+            std::vector<int> sb = order_shape(mods[b]);
+            EXPECT_NE(sa, sb);
+            // Where sections come back, and which: a shared template shows
+            // as the same returns in the same places.
+            std::set<std::pair<size_t, int>> ra = returns(sa), rb = returns(sb);
+            size_t shared = 0;
+            for (const auto& r : ra) shared += rb.count(r);
+            EXPECT_LT(2 * shared, std::max<size_t>(1, std::min(ra.size(), rb.size()))) << "the same order template";
+        }
+        int own = 0;
+        for (const std::vector<uint8_t>& body : sample_bodies(mods[a])) {
+            bool elsewhere = false;
+            for (size_t b = 0; b < mods.size() && !elsewhere; ++b)
+                if (b != a)
+                    for (const std::vector<uint8_t>& other : sample_bodies(mods[b])) elsewhere |= other == body;
+            own += !elsewhere;
+        }
+        EXPECT_GE(own, 4) << names[a] << ": too few sounds of its own";
+    }
+}
+
+// A module player that is not the mixer's reads every module as a plain
+// four-channel song of the right length, and has nothing to warn about.
+TEST(Audio, AnotherModulePlayerLoadsEveryModuleWithoutAWarning)
+{
+#ifndef PLOX_HAVE_OPENMPT
+    if (getenv("CI")) FAIL() << "libopenmpt (libopenmpt-dev) is needed for this test";
+    GTEST_SKIP() << "libopenmpt (libopenmpt-dev) is not installed";
+#else
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        if (is_ogg(MUSIC_PATHS[t])) continue;
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        std::vector<uint8_t> m = read_bytes(build_path(MUSIC_PATHS[t]));
+        std::ostringstream log;
+        try {
+            openmpt::module mod(m, log);
+            EXPECT_EQ(mod.get_metadata("type"), "mod");
+            EXPECT_EQ(mod.get_num_channels(), 4);
+            EXPECT_EQ(mod.get_metadata("warnings"), "");
+            double seconds = mod.get_duration_seconds();
+            EXPECT_GE(seconds, 60.0);
+            EXPECT_LE(seconds, 150.0);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not loaded: " << e.what();
+        }
+        EXPECT_EQ(log.str(), "");
+    }
+#endif
 }
 
 TEST(Audio, ModuleWalkFollowsBreaksJumpsAndTempo)
@@ -418,6 +535,78 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
     rmdir(dir);
 }
 
+// What the mixer hands the audio driver, copied as it goes.
+std::vector<int16_t> mixed_output;
+void keep_mixed_output(void*, Uint8* stream, int len)
+{
+    const int16_t* s = (const int16_t*)stream;
+    mixed_output.insert(mixed_output.end(), s, s + len / 2);
+}
+
+double rms_db(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i) sum += (double)s[i] * s[i];
+    return 10.0 * log10(sum / (double)(to - from) / (32768.0 * 32768.0) + 1e-20);
+}
+
+// Every track from start to end through the mixer at the default music
+// volume, as fast as the machine mixes (the disk driver without its wait):
+// one loudness for all, within 1 dB, no stretch of 8 s of a track heard
+// during play far below it, so the game never seems to go quiet, and
+// modules whose sections rise and fall. The level
+// lives in the song texts and the synthesiser (ploxitaner_mixcheck
+// measures it the same way, with more detail).
+TEST(Audio, EveryTrackPlaysAtOneLoudnessThroughTheMixer)
+{
+    const double TARGET_DB = -22.0;
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "disk");
+    env.set("SDL_DISKAUDIOFILE", "/dev/null");
+    env.set("SDL_DISKAUDIODELAY", "0");
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
+        ASSERT_NE(music, nullptr) << Mix_GetError();
+        SDL_LockAudio();
+        mixed_output.clear();
+        mixed_output.reserve((size_t)44100 * 2 * 160);
+        Mix_SetPostMix(keep_mixed_output, nullptr);
+        ASSERT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
+        Mix_VolumeMusic(5 * 25);
+        SDL_UnlockAudio();
+        Uint32 begin = SDL_GetTicks();
+        while (Mix_PlayingMusic() && SDL_GetTicks() - begin < 60000) SDL_Delay(5);
+        SDL_LockAudio();
+        Mix_SetPostMix(nullptr, nullptr);
+        std::vector<int16_t> s = std::move(mixed_output);
+        SDL_UnlockAudio();
+        Mix_FreeMusic(music);
+        ASSERT_GT(s.size(), (size_t)44100 * 2 * 50);
+        EXPECT_NEAR(rms_db(s, 0, s.size()), TARGET_DB, 1.0);
+        // The last seconds are the ending's fade, whatever the tune.
+        const size_t second = 44100 * 2, ending = 3 * second;
+        bool heard_in_play = t != MUSIC_TITLE && t != MUSIC_OPTIONS;
+        if (heard_in_play) {
+            for (size_t at = 0; at + 8 * second + ending <= s.size(); at += second)
+                EXPECT_GE(rms_db(s, at, at + 8 * second), TARGET_DB - 6.0) << "8 s from " << at / second << " s";
+        }
+        // The modules' sections rise and fall: 4 s stretches several dB apart.
+        if (is_ogg(MUSIC_PATHS[t])) continue;
+        double quiet = 0.0, loud = -200.0;
+        for (size_t at = 0; at + 4 * second + ending <= s.size(); at += second / 2) {
+            double d = rms_db(s, at, at + 4 * second);
+            quiet = at == 0 ? d : std::min(quiet, d);
+            loud = std::max(loud, d);
+        }
+        EXPECT_GE(loud - quiet, 4.0) << "flat from start to end";
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 TEST(Audio, RegenerationWritesTheSameSoundsAndMusic)
 {
     char dir[] = "/tmp/plox-audio-regen-XXXXXX";
@@ -449,6 +638,7 @@ TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
         {"music/no!inhi1.song", "E5:4 A5:4 G5:2", "E5:4 A5:4 G5:4", "notes run past"},
         {"music/no!inhi1.song", "A5:12~ r:4", "A7:12~ r:4", "outside the tracker range"},
         {"music/no!inhi1.song", "order intro", "order intro nowhere", "unknown section nowhere"},
+        {"music/no!inhi1.song", "level -3.5", "level loud", "bad level"},
         {"music/tones.txt", "tone lead     cycle=32", "tone lead     cycle=30", "power of two"},
     };
     for (const Case& c : cases) {

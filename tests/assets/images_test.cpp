@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <png.h>
 
 #include "app/catalogue.h"
 
@@ -62,55 +64,28 @@ std::vector<char> file_bytes(const std::string& path)
 }
 
 
-uint32_t be32(const std::vector<char>& b, size_t at)
-{
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
-           uint32_t(uint8_t(b[at + 3]));
-}
+// Decodes a PNG through libpng's checked reader into RGBA.
+struct Png {
+    int w = 0, h = 0;
+    bool has_alpha = false;
+    std::vector<uint8_t> rgba;
+    int alpha(int x, int y) const { return rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3]; }
+};
 
-// Checks a PNG of stored (uncompressed) deflate blocks the slow, obvious
-// way: every chunk CRC bit by bit, the zlib header and Adler-32, and
-// returns the raw scanlines.
-bool read_png(const std::vector<char>& b, int* w, int* h, std::vector<uint8_t>* raw)
+bool read_png(const std::string& path, Png* out)
 {
-    if (b.size() < 8 || std::string(b.begin(), b.begin() + 8) != std::string("\x89PNG\r\n\x1a\n", 8)) return false;
-    std::vector<uint8_t> z;
-    bool ended = false;
-    for (size_t at = 8; at + 12 <= b.size() && !ended;) {
-        uint32_t len = be32(b, at);
-        if (at + 12 + len > b.size()) return false;
-        std::string type(b.begin() + long(at) + 4, b.begin() + long(at) + 8);
-        uint32_t crc = 0xFFFFFFFFu;
-        for (size_t k = at + 4; k < at + 8 + len; ++k) {
-            crc ^= uint8_t(b[k]);
-            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0);
-        }
-        if (~crc != be32(b, at + 8 + len)) return false;
-        if (type == "IHDR") {
-            *w = int(be32(b, at + 8));
-            *h = int(be32(b, at + 12));
-            if (b[at + 16] != 8 || b[at + 17] != 2) return false;   // 8-bit RGB
-        } else if (type == "IDAT") {
-            z.insert(z.end(), b.begin() + long(at) + 8, b.begin() + long(at + 8 + len));
-        } else if (type == "IEND") {
-            ended = true;
-        }
-        at += 12 + len;
-    }
-    if (!ended || z.size() < 6 || ((z[0] << 8) | z[1]) % 31 != 0 || (z[0] & 15) != 8) return false;
-    size_t at = 2;
-    for (bool last = false; !last;) {
-        if (at + 5 > z.size()) return false;
-        last = z[at] & 1;
-        if ((z[at] >> 1) != 0) return false;                       // stored blocks only
-        size_t n = z[at + 1] | z[at + 2] << 8, nn = z[at + 3] | z[at + 4] << 8;
-        if ((n ^ nn) != 0xFFFF || at + 5 + n > z.size()) return false;
-        raw->insert(raw->end(), z.begin() + long(at) + 5, z.begin() + long(at + 5 + n));
-        at += 5 + n;
-    }
-    uint32_t a = 1, s2 = 0;
-    for (uint8_t v : *raw) { a = (a + v) % 65521; s2 = (s2 + a) % 65521; }
-    return at + 4 == z.size() && (uint32_t(z[at]) << 24 | uint32_t(z[at + 1]) << 16 | uint32_t(z[at + 2]) << 8 | z[at + 3]) == (s2 << 16 | a);
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+    out->has_alpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    img.format = PNG_FORMAT_RGBA;
+    out->w = int(img.width);
+    out->h = int(img.height);
+    out->rgba.assign(PNG_IMAGE_SIZE(img), 0);
+    bool ok = png_image_finish_read(&img, nullptr, out->rgba.data(), 0, nullptr) != 0;
+    png_image_free(&img);
+    return ok;
 }
 
 } // namespace
@@ -304,6 +279,28 @@ TEST(Images, AnimationRunsChangeFromFrameToFrame)
     }
 }
 
+// Motion that reads at 1x: a baiter throbs and a ufo's rim turns, each
+// step changing a good part of the sprite (at a dozen pixels a step, both
+// only twinkled), the last frame leading back into the first.
+TEST(Images, BaiterPulseAndUfoSpinChangeEnoughToRead)
+{
+    struct Run { int first, frames, min_changed; };
+    const Run runs[] = {{IMG_BAITER0, 5, 60}, {IMG_UFO_LFT00, 12, 30}, {IMG_UFO_CTR00, 12, 30}, {IMG_UFO_RGT00, 12, 30}};
+    for (const Run& r : runs)
+        for (int f = 0; f < r.frames; ++f) {
+            int a_id = r.first + f, b_id = r.first + (f + 1) % r.frames;
+            Surface a = load(a_id), b = load(b_id);
+            ASSERT_TRUE(a && b);
+            int changed = 0;
+            for (int y = 0; y < a->h; ++y)
+                for (int x = 0; x < a->w; ++x) {
+                    Px p = pixel(a.get(), x, y), q = pixel(b.get(), x, y);
+                    changed += p.r != q.r || p.g != q.g || p.b != q.b;
+                }
+            EXPECT_GE(changed, r.min_changed) << IMAGE_PATHS[a_id] << " -> " << IMAGE_PATHS[b_id];
+        }
+}
+
 TEST(Images, RegenerationWritesTheSameBytes)
 {
     char dir[] = "/tmp/plox-images-XXXXXX";
@@ -321,23 +318,37 @@ TEST(Images, RegenerationWritesTheSameBytes)
     std::system((std::string("rm -rf ") + dir).c_str());
 }
 
+// The review sheet and the desktop icons, without a data tree: real
+// compressed PNG (the sheet of every picture stays small enough to mail),
+// and icons at every theme size on a transparent background.
 TEST(Images, ToolWritesThePngExtrasWithoutADataTree)
 {
     char dir[] = "/tmp/plox-png-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string sheet = std::string(dir) + "/sheet.png", icon = std::string(dir) + "/icon.png";
+    std::string sheet = std::string(dir) + "/sheet.png", icons = std::string(dir) + "/icons";
     std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
-                      "/assets\" --review-sheet " + sheet + " --icon " + icon;
+                      "/assets\" --review-sheet " + sheet + " --icons " + icons;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    for (const std::string& file : {sheet, icon}) {
-        int w = 0, h = 0;
-        std::vector<uint8_t> raw;
-        ASSERT_TRUE(read_png(file_bytes(file), &w, &h, &raw)) << file;
-        EXPECT_EQ(raw.size(), size_t(h) * (1 + size_t(w) * 3)) << file;
-        if (file == icon) {
-            EXPECT_EQ(w, 64);
-            EXPECT_EQ(h, 64);
-        }
+    Png png;
+    ASSERT_TRUE(read_png(sheet, &png));
+    EXPECT_EQ(png.w, 1720);
+    EXPECT_GT(png.h, 1000);
+    EXPECT_LT(file_bytes(sheet).size(), 2u * 1000 * 1000);
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        Png icon;
+        ASSERT_TRUE(read_png(icons + "/ploxitaner-" + std::to_string(size) + ".png", &icon));
+        EXPECT_EQ(icon.w, size);
+        EXPECT_EQ(icon.h, size);
+        ASSERT_TRUE(icon.has_alpha);
+        // Clear sky at the top corners; the ship and the planet opaque.
+        EXPECT_EQ(icon.alpha(0, 0), 0);
+        EXPECT_EQ(icon.alpha(size - 1, 0), 0);
+        int opaque = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) opaque += icon.alpha(x, y) == 255;
+        EXPECT_GT(opaque, size * size / 4);
+        EXPECT_LT(opaque, size * size * 3 / 4);
     }
     std::system((std::string("rm -rf ") + dir).c_str());
 }

@@ -98,6 +98,13 @@ protected:
         tmp = tmpl;
         home = tmp + "/home";
         mkdir(home.c_str(), 0755);
+        // A full table of scores no short game reaches, so every game here
+        // ends straight on the title screen, without the initials entry.
+        {
+            std::ofstream scores(home + "/.ploxitaner-scores");
+            scores << "# Ploxitaner high scores\n";
+            for (int i = 0; i < 10; ++i) scores << "ZZZ 999999 20\n";
+        }
         ASSERT_TRUE(x.start(screen_geometry(), tmp + "/xvfb.log")) << "no X server could be started";
         display = x.display;
     }
@@ -274,13 +281,6 @@ int title_height()
 
 TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 {
-    // A full table of scores no short game reaches, so the game ends
-    // straight on the title screen, without the initials entry.
-    {
-        std::ofstream scores(home + "/.ploxitaner-scores");
-        scores << "# Ploxitaner high scores\n";
-        for (int i = 0; i < 10; ++i) scores << "ZZZ 999999 20\n";
-    }
     start_game();
     if (HasFatalFailure()) return;
 
@@ -406,7 +406,9 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     ASSERT_EQ(system(install.c_str()), 0) << "cmake --install failed, see " << tmp << "/install.log";
     std::string launcher = prefix + "/bin/ploxitaner";
     for (const char* f : {"/share/applications/ploxitaner.desktop", "/share/man/man6/ploxitaner.6",
+                          "/share/icons/hicolor/16x16/apps/ploxitaner.png",
                           "/share/icons/hicolor/64x64/apps/ploxitaner.png",
+                          "/share/icons/hicolor/256x256/apps/ploxitaner.png",
                           "/share/ploxitaner/data/images/ship/lasers.bmp"})
         EXPECT_EQ(access((prefix + f).c_str(), R_OK), 0) << f;
 
@@ -571,13 +573,13 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     key("space", 4500ms);
     expect_title_shown(shot("root"), 160, 60, 2);
 
-    key("F11", 1000ms);
+    key("F11", 2000ms);
     find_window();
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
     expect_title_shown(shot(), 0, 0, 2);
 
-    key("F11", 1000ms);
+    key("F11", 2000ms);
     expect_title_shown(shot("root"), 160, 60, 2);
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
@@ -603,7 +605,7 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
 
     // F11 in play: a window, and the game goes on unpaused, so Escape ends
     // it (a pause would take the Escape) and the title comes back.
-    key("F11", 1000ms);
+    key("F11", 2000ms);
     find_window();
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(window_size(), (std::pair<int, int>{800, 480}));

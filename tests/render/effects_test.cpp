@@ -47,6 +47,46 @@ TEST_F(EffectsTest, ExplosionFillsFreeSlotsInDirectionOrder)
     }
 }
 
+// The spawn search starts at a remembered slot; whatever the pool went
+// through, each fragment must still land in the lowest free slot. Fragments
+// of differing lives die at scattered slots, the pool fills up and drains.
+TEST_F(EffectsTest, SpawnsTakeTheLowestFreeSlotThroughFillsAndUpdates)
+{
+    auto lowest_free = [](int count) {
+        std::vector<int> out;
+        for (int i = 0; i < MAX_PARTICLES && static_cast<int>(out.size()) < count; ++i)
+            if (!particles[i].alive) out.push_back(i);
+        return out;
+    };
+    int spawned = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 60) clear_effects();
+        // A burst of 8 to 320 fragments; some fly out of the field sooner.
+        const int bursts = 1 + (round * 7) % 40;
+        for (int b = 0; b < bursts; ++b, ++spawned) {
+            const std::vector<int> expect = lowest_free(8);
+            const int y = 100 + (spawned * 37) % 360;
+            if (spawned % 3 == 0) {
+                spawn_particle(500, y, 1, (spawned % 5) - 2, IMG_LASERS);
+                if (expect.empty()) continue;
+                ASSERT_EQ(particles[expect[0]].alive, 1);
+                ASSERT_EQ(particles[expect[0]].timer, 50);
+                ASSERT_EQ(particles[expect[0]].y, y);
+            } else {
+                spawn_explosion(700, y, IMG_UFO_CTR05);
+                for (size_t d = 0; d < expect.size(); ++d) {
+                    ASSERT_EQ(particles[expect[d]].alive, 1) << "direction " << d;
+                    ASSERT_EQ(particles[expect[d]].timer, 50) << "direction " << d;
+                    ASSERT_EQ(particles[expect[d]].xm, DIAMOND[d].xm);
+                    ASSERT_EQ(particles[expect[d]].y, y);
+                }
+            }
+        }
+        for (int f = 0; f < 1 + round % 9; ++f) update_effects();
+    }
+}
+
 TEST_F(EffectsTest, PopupTakesFirstFreeSlotElseTheOneClosestToExpiry)
 {
     struct Case {

@@ -118,6 +118,7 @@ TEST_F(HighScoreScreens, InitialsFollowTheScriptedInput)
         char out[INITIALS_LENGTH + 1] = "xxx";
         EXPECT_EQ(run_initials_screen(0, 1234, 5, out), c.quit);
         EXPECT_EQ(std::string(out), c.initials);
+        EXPECT_EQ(fake_platform.updates, 0) << "the flip shows the text; no strip goes out twice";
     }
 }
 
@@ -170,6 +171,7 @@ TEST_F(HighScoreScreens, TableEndsOnAKeyAButtonTenSecondsOrAClose)
         push_all(c.events);
         EXPECT_EQ(run_score_table(0), c.quit);
         EXPECT_EQ(fake_platform.flips, c.frames);
+        EXPECT_EQ(fake_platform.updates, 0) << "the flip shows the text; no strip goes out twice";
     }
     EXPECT_GE(SCORE_TABLE_FRAMES * 33, 9900);
     EXPECT_LE(SCORE_TABLE_FRAMES * 33, 10000);

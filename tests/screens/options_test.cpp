@@ -219,8 +219,10 @@ TEST_F(OptionsTest, JoystickFeedsOnlyTheSensingPanel)
     enter();
     const Settings before = settings;
     push_event(joy_button_down(0, 5));
+    const int updates = fake_platform.updates;
     options_run_frame(o);
     expect_text(45, 16, "button =      5");
+    EXPECT_GT(fake_platform.updates, updates);   // after the entry, text pushes its strips again
     push_event(joy_button_up(0, 5));
     options_run_frame(o);
     expect_text(45, 16, "button = ......");
@@ -272,6 +274,14 @@ TEST_F(OptionsTest, EntryDarkensAndDrawsTheEditorWindow)
     EXPECT_EQ(screen_pixel(300, 375), grey);
     EXPECT_EQ(screen_pixel(102, 300), Rgb{});
     EXPECT_EQ(screen_pixel(541, 300), old);   // just right of the window, x + y odd
+    // The whole checkerboard, away from the window and the text rows.
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) {
+            if ((y >= 90 && y < 380) && x < 560) continue;
+            wrong += !(screen_pixel(x, y) == ((x + y) % 2 ? old : Rgb{}));
+        }
+    EXPECT_EQ(wrong, 0);
 
     expect_text(14, 10, "o --ploxitmacs---------------------------------- =ox");
     expect_text(14, 12, "# Ploxitaner Options File   Automatically Generated");
@@ -289,7 +299,10 @@ TEST_F(OptionsTest, EntryDarkensAndDrawsTheEditorWindow)
     expect_text(14, 35, "-1---  #Help#    Help View--L1--All-----------------");
     EXPECT_EQ(screen_pixel(120, 229), grey);   // frame lines of the framed texts
     EXPECT_EQ(screen_pixel(120, 358), grey);
+    // One flip after the title bar; the rest waits for the first frame's
+    // flip rather than going out strip by strip.
     EXPECT_EQ(fake_platform.flips, 1);
+    EXPECT_EQ(fake_platform.updates, 0);
     ASSERT_EQ(fake_audio.count("music"), 1);
     EXPECT_EQ(fake_audio.calls[0].value, MUSIC_OPTIONS);
 }

@@ -50,8 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        if (p.frozen_picture) SDL_FreeSurface(p.frozen_picture);
-        p.frozen_picture = nullptr;
+        p.frozen_picture = nullptr;   // the pause code keeps it for the next pause
         sound_enabled = 1;
         joystick_count = 0;
     }
@@ -161,6 +160,27 @@ TEST_F(PauseTest, EntryDrawsTheEffectThenTheSpotlightValues)
     SDL_UnlockSurface(p.frozen_picture);
     SDL_GetRGB(v, p.frozen_picture->format, &r, &g, &b);
     EXPECT_EQ((Rgb{r, g, b}), pattern_at(700, 300));
+}
+
+// The copy's memory is kept from one pause to the next; its picture must
+// still be the screen of the pause at hand.
+TEST_F(PauseTest, EachPauseFreezesItsOwnPicture)
+{
+    pause_enter(p);
+    SDL_Surface* first = p.frozen_picture;
+    pause_leave(p);
+    EXPECT_EQ(p.frozen_picture, nullptr);
+    fill_screen_rgb({12, 34, 56});
+    pause_enter(p);
+    ASSERT_NE(p.frozen_picture, nullptr);
+    EXPECT_EQ(p.frozen_picture, first);   // no new allocation
+    p.effect = PAUSE_SPOTLIGHT;
+    p.spot_x = 300, p.spot_y = 200, p.spot_dx = 0, p.spot_dy = 0;
+    SDL_Surface* mask = images[IMG_CIRCLE];
+    SDL_FillRect(mask, nullptr, SDL_MapRGB(mask->format, 255, 255, 255));   // see-through
+    pause_draw(p);
+    EXPECT_EQ(screen_pixel(350, 250), (Rgb{12, 34, 56}));
+    pause_leave(p);
 }
 
 TEST_F(PauseTest, SpotlightStaysOnTheScreen)
@@ -290,8 +310,7 @@ TEST_F(PauseTest, WithoutACopyThePauseIsBlack)
     for (int effect : {PAUSE_RIPPLE, PAUSE_ROTATE, PAUSE_SWIRL, PAUSE_SPOTLIGHT}) {
         install_fakes();
         pause_enter(p);
-        SDL_FreeSurface(p.frozen_picture);
-        p.frozen_picture = nullptr;
+        p.frozen_picture = nullptr;   // as if the copy had failed
         p.effect = effect;
         for (int f = 0; f < 3; ++f) pause_run_frame(p);
         int lit = 0;

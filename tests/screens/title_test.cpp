@@ -208,7 +208,11 @@ TEST_F(TitleTest, ScoreBlocksOnlyForPlayersOfTheLastGame)
         players[1].level = 7;
         settings.high_score = 98765;
         title_enter(t);
+        const int flips = fake_platform.flips, updates = fake_platform.updates;
         title_run_frame(t);
+        // One flip shows the frame, texts included; no strip goes out alone.
+        EXPECT_EQ(fake_platform.flips, flips + 1);
+        EXPECT_EQ(fake_platform.updates, updates);
         EXPECT_TRUE(cell_has_glyph(45, 45, 'H' - 55));
         EXPECT_TRUE(cell_has_glyph(45, 46, 9));
         EXPECT_TRUE(cell_has_glyph(49, 46, 5));
@@ -305,6 +309,37 @@ TEST_F(TitleTest, StarsLookLikeOnePixelBlitsOfTheColourRamp)
         for (Uint32 p : reference) lit += p != 0;
         EXPECT_GT(lit, 2000);
     }
+}
+
+// Once the title stands, a frame erases only the last trails and the arrow
+// instead of clearing the screen; every frame must still equal a frame
+// drawn on a black screen. The real pictures give the arrows and the title
+// their shapes and holes; the selection moves, the arrow animates, the stars
+// fill in and the reveal ends on the way.
+TEST_F(TitleTest, ErasingTheTrailsLooksLikeClearingTheScreen)
+{
+    ASSERT_TRUE(load_built_images());
+    players[0].score = 1200;
+    players[0].level = 4;
+    players[1].score = -1;
+    seed_random(17);
+    title_enter(t);
+    static TitleScreen reference;
+    int cleared = 0;
+    for (int f = 0; f < 700; ++f) {
+        if (f % 45 == 20) title_handle_event(t, key_down((f / 45 / 3) % 2 ? KEY_UP : KEY_DOWN));
+        title_update(t);
+        reference = t;
+        reference.full_clear = true;
+        cleared += t.full_clear || t.wave_amplitude > 1;
+        title_draw(t);
+        const std::vector<Uint32> fast = snapshot_screen();
+        fill_screen_rgb({200, 10, 10});   // whatever lies under a full clear is gone
+        title_draw(reference);
+        ASSERT_EQ(count_differences(fast, snapshot_screen()), 0) << "frame " << f;
+    }
+    EXPECT_EQ(cleared, 128);   // the 127 frames of the reveal and the one after it
+    EXPECT_EQ(t.selection, 2);
 }
 
 TEST_F(TitleTest, EntryStartsFresh)

@@ -1,5 +1,7 @@
 #include "support/fakes.h"
 
+#include "render/draw.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -199,6 +201,7 @@ void install_test_images()
         SDL_FillRect(s, nullptr, test_colour(i));
         if (i != IMG_LOADING) SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGB(s->format, 255, 255, 255));
         images[i] = s;
+        prepare_part_source(i);   // drops a twin of an earlier picture
     }
 }
 
@@ -215,6 +218,7 @@ bool load_built_images()
         if (i != IMG_LOADING) SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(s->format, 255, 255, 255));
         if (images[i]) SDL_FreeSurface(images[i]);
         images[i] = s;
+        prepare_part_source(i);   // as media set-up does
     }
     return true;
 }

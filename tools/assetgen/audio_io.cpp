@@ -140,7 +140,38 @@ double poly_blep(double t, double dt)
     return 0.0;
 }
 
-void finish_effect(std::vector<float>* samples, int fade_in, int fade_out, float peak_db)
+void limit_peaks(std::vector<float>* interleaved, int channels, int rate, float ceiling, float release_s)
+{
+    std::vector<float>& s = *interleaved;
+    size_t frames = s.size() / (size_t)channels;
+    if (frames == 0 || ceiling <= 0.0f) return;
+    // The gain each frame needs on its own.
+    std::vector<double> need(frames, 1.0);
+    for (size_t i = 0; i < frames; ++i) {
+        double peak = 0.0;
+        for (int c = 0; c < channels; ++c) peak = fmax(peak, fabs(s[i * (size_t)channels + (size_t)c]));
+        if (peak > ceiling) need[i] = ceiling / peak;
+    }
+    // Recovery after a peak, then a ramp down into it: each pass only ever
+    // lowers the gain, so no frame ends above what it needs.
+    const double release = 1.0 - exp(-1.0 / (fmax(release_s, 1e-3) * rate));
+    const double attack = 1.0 - exp(-1.0 / (0.0007 * rate));
+    std::vector<double> g(frames);
+    double prev = 1.0;
+    for (size_t i = 0; i < frames; ++i) {
+        prev = fmin(need[i], prev + (1.0 - prev) * release);
+        g[i] = prev;
+    }
+    prev = 1.0;
+    for (size_t i = frames; i-- > 0;) {
+        prev = fmin(g[i], prev + (1.0 - prev) * attack);
+        g[i] = prev;
+    }
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) s[i * (size_t)channels + (size_t)c] *= (float)g[i];
+}
+
+void finish_effect(std::vector<float>* samples, int rate, int fade_in, int fade_out, float peak_db, float push_db)
 {
     std::vector<float>& s = *samples;
     if (s.empty()) return;
@@ -183,8 +214,10 @@ void finish_effect(std::vector<float>* samples, int fade_in, int fade_out, float
     float peak = 0.0f;
     for (float v : s) peak = fmaxf(peak, fabsf(v));
     if (peak <= 0.0f) return;
-    float g = db_to_gain(peak_db) / peak;
+    float g = db_to_gain(peak_db + push_db) / peak;
     for (float& v : s) v *= g;
+    // Rounding to 16 bits may add half a step; the ceiling sits a step lower.
+    if (push_db > 0.0f) limit_peaks(&s, 1, rate, db_to_gain(peak_db) - 1.0f / 32767.0f, 0.04f);
 }
 
 std::vector<std::string> source_lines(const std::string& text)

@@ -31,8 +31,16 @@ bool encode_ogg(const std::vector<float>& interleaved, int rate, int channels, f
                 int serial, std::vector<uint8_t>* out);
 
 // Removes DC (high-pass plus exact mean removal), applies fades of the
-// given lengths in samples and scales the peak to peak_db dBFS.
-void finish_effect(std::vector<float>* samples, int fade_in, int fade_out, float peak_db);
+// given lengths in samples and scales the peak to peak_db dBFS. With push
+// above 0 the peak is first raised push dB over peak_db and then brought
+// back to it by the limiter: the body of the sound gains what its peaks lose.
+void finish_effect(std::vector<float>* samples, int rate, int fade_in, int fade_out, float peak_db, float push_db);
+
+// A look-ahead peak limiter: no sample of the interleaved buffer ends above
+// ceiling (linear). Gain falls smoothly over about 2 ms before a peak and
+// recovers over release_s; the channels share one gain, so the stereo
+// image holds.
+void limit_peaks(std::vector<float>* interleaved, int channels, int rate, float ceiling, float release_s);
 
 float db_to_gain(float db);
 // Band-limiting correction for the hard edges of square and saw waves: t is

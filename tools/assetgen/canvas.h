@@ -52,4 +52,7 @@ Image rotated(const Image& src, double degrees);
 
 // File encoders.
 std::vector<uint8_t> encode_bmp(const Image& img);
+// Transparent (key-coloured) pixels become alpha 0; empty on failure.
 std::vector<uint8_t> encode_png(const Image& img);
+// From 8-bit RGBA, row by row; alpha false drops the alpha channel.
+bool encode_png_rgba(int w, int h, const std::vector<uint8_t>& rgba, bool alpha, std::vector<uint8_t>* out);

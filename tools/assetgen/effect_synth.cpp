@@ -120,6 +120,7 @@ bool parse_effects(const std::string& text, std::vector<EffectRecipe>* out, std:
                 if (key == "len") recipe.length = f;
                 else if (key == "rate") recipe.rate = (int)f;
                 else if (key == "peak") recipe.peak_db = f;
+                else if (key == "push") recipe.push_db = f;
                 else if (key == "echo") recipe.echo_delay = f;
                 else if (key == "feedback") recipe.echo_feedback = f;
                 else if (key == "drive") recipe.drive = f;
@@ -308,6 +309,6 @@ std::vector<float> render_effect(const EffectRecipe& recipe)
         }
     }
     // Clicks at the edges: 3 ms in, 8 ms out.
-    finish_effect(&mix, recipe.rate * 3 / 1000, recipe.rate * 8 / 1000, recipe.peak_db);
+    finish_effect(&mix, recipe.rate, recipe.rate * 3 / 1000, recipe.rate * 8 / 1000, recipe.peak_db, recipe.push_db);
     return mix;
 }

@@ -33,7 +33,10 @@ struct EffectRecipe {
     std::string path;          // under data/sounds/
     int rate = 44100;
     float length = 0.5f;       // seconds
-    float peak_db = -5.9f;  // headroom: three or four effects often play at once over the music
+    // Levels by role: the peak it ends at, and how far its peaks are pushed
+    // into the limiter (a denser sound at the same peak).
+    float peak_db = -12.0f;
+    float push_db = 0.0f;
     float drive = 0.0f;        // soft saturation before levelling (0 = none)
     float echo_delay = 0.0f, echo_feedback = 0.0f;
     std::vector<EffectVoice> voices;

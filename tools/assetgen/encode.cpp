@@ -1,17 +1,13 @@
-// BMP for the game (what its loader reads) and PNG for people (the review
-// sheet and the desktop icon). Both are written by hand: uncompressed and
-// fully deterministic.
+// BMP for the game (what its loader reads), written by hand, and PNG for
+// people (the review sheet and the desktop icons), written through libpng.
+#include <png.h>
+
 #include <algorithm>
-#include <array>
 
 #include "canvas.h"
 
 static void put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
 static void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
-static void put32be(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
 
 std::vector<uint8_t> encode_bmp(const Image& img)
 {
@@ -34,65 +30,63 @@ std::vector<uint8_t> encode_bmp(const Image& img)
     return b;
 }
 
-static uint32_t crc32(const uint8_t* p, size_t n, uint32_t crc = 0)
+// PNG through libpng at full compression. A picture with transparent
+// (key-coloured) pixels gets an alpha channel; others stay RGB. No time or
+// text chunks, so the bytes depend on the picture alone.
+static void png_append(png_structp png, png_bytep data, png_size_t n)
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 255] ^ (crc >> 8);
-    return ~crc;
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
 }
 
-static void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body)
+static void png_no_flush(png_structp) {}
+
+bool encode_png_rgba(int w, int h, const std::vector<uint8_t>& rgba, bool alpha, std::vector<uint8_t>* out)
 {
-    put32be(out, uint32_t(body.size()));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    put32be(out, crc32(out.data() + start, out.size() - start));
+    out->clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    const int channels = alpha ? 4 : 3;
+    std::vector<uint8_t> rows(size_t(w) * size_t(h) * size_t(channels));
+    for (size_t i = 0, j = 0; i < size_t(w) * size_t(h); ++i)
+        for (int c = 0; c < channels; ++c) rows[j++] = rgba[i * 4 + size_t(c)];
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out->clear();
+        return false;
+    }
+    png_set_write_fn(png, out, png_append, png_no_flush);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, rows.data() + size_t(y) * size_t(w) * size_t(channels));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 std::vector<uint8_t> encode_png(const Image& img)
 {
-    // Raw scanlines, filter byte 0 each, RGB.
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(img.h) * (1 + size_t(img.w) * 3));
-    for (int y = 0; y < img.h; ++y) {
-        raw.push_back(0);
+    std::vector<uint8_t> rgba(size_t(img.w) * size_t(img.h) * 4);
+    bool alpha = false;
+    for (int y = 0; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x) {
             Colour c = img.get(x, y);
-            raw.push_back(uint8_t(red_of(c))); raw.push_back(uint8_t(green_of(c))); raw.push_back(uint8_t(blue_of(c)));
+            uint8_t* p = &rgba[(size_t(y) * size_t(img.w) + size_t(x)) * 4];
+            bool clear = c == CLEAR;
+            alpha |= clear;
+            p[0] = clear ? 0 : uint8_t(red_of(c));
+            p[1] = clear ? 0 : uint8_t(green_of(c));
+            p[2] = clear ? 0 : uint8_t(blue_of(c));
+            p[3] = clear ? 0 : 255;
         }
-    }
-    // zlib stream of stored deflate blocks (at most 65535 bytes each).
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t pos = 0;
-    do {
-        size_t n = std::min<size_t>(65535, raw.size() - pos);
-        bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        put16(z, uint32_t(n));
-        put16(z, uint32_t(~n & 0xFFFF));
-        z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-        pos += n;
-    } while (pos < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) { a = (a + v) % 65521; b = (b + a) % 65521; }
-    put32be(z, b << 16 | a);
-
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    put32be(ihdr, uint32_t(img.w)); put32be(ihdr, uint32_t(img.h));
-    ihdr.push_back(8); ihdr.push_back(2); ihdr.push_back(0); ihdr.push_back(0); ihdr.push_back(0);
-    chunk(out, "IHDR", ihdr);
-    chunk(out, "IDAT", z);
-    chunk(out, "IEND", {});
+    std::vector<uint8_t> out;
+    if (!encode_png_rgba(img.w, img.h, rgba, alpha, &out)) out.clear();
     return out;
 }

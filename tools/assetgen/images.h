@@ -19,8 +19,12 @@ void build_status_pictures(const ArtSources& art, std::vector<Image>& pics);
 
 // Every picture at 2x on a grey checkerboard, each captioned with its path.
 Image review_sheet(const ArtSources& art, const std::vector<Image>& pics);
-// 64 x 64: the ship over a planet.
+// 64 x 64: the ship over a planet, on a transparent background.
 Image game_icon(const ArtSources& art, const std::vector<Image>& pics);
 
+// The sizes of the desktop theme's icon folders.
+constexpr int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
+
 bool write_review_sheet(const AssetContext& ctx, const std::string& file);
-bool write_icon(const AssetContext& ctx, const std::string& file);
+// Writes DIR/ploxitaner-N.png for every size N.
+bool write_icons(const AssetContext& ctx, const std::string& dir);

@@ -1,6 +1,7 @@
 // For people, not the game: a contact sheet of every picture and the
-// desktop icon, both as PNG.
+// desktop icons, all PNG.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/catalogue.h"
@@ -38,10 +39,8 @@ Image review_sheet(const ArtSources& art, const std::vector<Image>& pics)
 
 Image game_icon(const ArtSources& art, const std::vector<Image>& pics)
 {
-    Image icon(64, 64, rgb(4, 4, 16));
-    static const int stars[][2] = {{5, 6}, {20, 3}, {41, 9}, {58, 4}, {50, 20}, {9, 26}, {31, 14}, {61, 30}};
-    for (const auto& s : stars) icon.set(s[0], s[1], pal(art, 'G'));
-    icon.set(41, 9, pal(art, 'C'));
+    // On no background: the desktop's own shows round the planet's rim.
+    Image icon(64, 64);
     fill_sphere(icon, 32, 84, 44, {pal(art, 'p'), pal(art, 'u'), pal(art, 'U'), pal(art, 's'), pal(art, 'S')});
     for (int xx = 0; xx < 64; ++xx)
         for (int yy = 0; yy < 64; ++yy) {
@@ -53,9 +52,42 @@ Image game_icon(const ArtSources& art, const std::vector<Image>& pics)
     return icon;
 }
 
-static bool write_png_file(const std::string& file, const Image& img)
+// The 64 px icon at another size, as RGBA: whole multiples keep the
+// pixels sharp; smaller sizes average the area each pixel covers, weighted
+// by opacity so the transparent background does not darken the edges.
+std::vector<uint8_t> icon_at_size(const Image& icon, int size)
 {
-    std::vector<uint8_t> bytes = encode_png(img);
+    std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4);
+    const double step = double(icon.w) / size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            double x0 = x * step, x1 = x0 + step, y0 = y * step, y1 = y0 + step;
+            for (int sy = int(y0); sy < int(std::ceil(y1)) && sy < icon.h; ++sy)
+                for (int sx = int(x0); sx < int(std::ceil(x1)) && sx < icon.w; ++sx) {
+                    double wx = std::min(x1, sx + 1.0) - std::max(x0, double(sx));
+                    double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
+                    Colour c = icon.get(sx, sy);
+                    if (c == CLEAR || wx <= 0 || wy <= 0) continue;
+                    double a = wx * wy;
+                    sum[0] += a * red_of(c);
+                    sum[1] += a * green_of(c);
+                    sum[2] += a * blue_of(c);
+                    sum[3] += a;
+                }
+            uint8_t* p = &rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = sum[3] > 0 ? uint8_t(std::lround(sum[k] / sum[3])) : 0;
+            p[3] = uint8_t(std::lround(255.0 * sum[3] / (step * step)));
+        }
+    return rgba;
+}
+
+static bool write_bytes(const std::string& file, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty()) {
+        fprintf(stderr, "assetgen: could not encode %s\n", file.c_str());
+        return false;
+    }
     FILE* f = fopen(file.c_str(), "wb");
     if (!f) {
         fprintf(stderr, "assetgen: cannot write %s\n", file.c_str());
@@ -76,12 +108,20 @@ bool write_review_sheet(const AssetContext& ctx, const std::string& file)
 {
     ArtSources art;
     std::vector<Image> pics;
-    return with_pictures(ctx, &art, &pics) && write_png_file(file, review_sheet(art, pics));
+    return with_pictures(ctx, &art, &pics) && write_bytes(file, encode_png(review_sheet(art, pics)));
 }
 
-bool write_icon(const AssetContext& ctx, const std::string& file)
+bool write_icons(const AssetContext& ctx, const std::string& dir)
 {
     ArtSources art;
     std::vector<Image> pics;
-    return with_pictures(ctx, &art, &pics) && write_png_file(file, game_icon(art, pics));
+    if (!with_pictures(ctx, &art, &pics)) return false;
+    Image icon = game_icon(art, pics);
+    for (int size : ICON_SIZES) {
+        std::vector<uint8_t> bytes;
+        std::string file = dir + "/ploxitaner-" + std::to_string(size) + ".png";
+        if (!encode_png_rgba(size, size, icon_at_size(icon, size), true, &bytes) || !write_bytes(file, bytes))
+            return false;
+    }
+    return true;
 }

@@ -53,8 +53,11 @@ void starry_sky(Image& img, const ArtSources& art, int seed, int count)
     }
 }
 
-// The logo: every font pixel a bevelled block, with a deep extrusion and a
-// sunset gradient down the face.
+// The logo: every font pixel a block, with a deep extrusion and a sunset
+// gradient down the face. Blocks that meet only at a corner (the leg of
+// the R, the strokes of the X and the N) are bridged into one slanted
+// stroke, and the bevel follows the outline of the whole letter, so a
+// diagonal reads as a stroke and not as a row of loose squares.
 Image logo(const ArtSources& art, const std::string& text, int bw, int bh, int depth)
 {
     // Rasterise the text at 1x to read its mask.
@@ -64,32 +67,48 @@ Image logo(const ArtSources& art, const std::string& text, int bw, int bh, int d
     int cols = mask1.w, rows = mask1.h;
     auto on = [&](int x, int y) { return mask1.get(x, y) == ink; };
     int w = cols * bw + depth + 4, h = rows * bh + depth + 4;
+    // The letters' shape at full size: blocks, then the bridges.
+    Image shape(w, h);
+    const Colour SOLID = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            if (on(x, y)) fill_rect(shape, 2 + x * bw, 2 + y * bh, bw, bh, SOLID);
+            double x0 = 2 + x * bw, y0 = 2 + y * bh;
+            // Down-right and down-left corner contacts with both sides open.
+            if (on(x, y) && on(x + 1, y + 1) && !on(x + 1, y) && !on(x, y + 1))
+                fill_polygon(shape, {x0, y0, x0 + bw, y0, x0 + 2 * bw, y0 + bh, x0 + 2 * bw, y0 + 2 * bh,
+                                     x0 + bw, y0 + 2 * bh, x0, y0 + bh}, SOLID);
+            if (on(x + 1, y) && on(x, y + 1) && !on(x, y) && !on(x + 1, y + 1))
+                fill_polygon(shape, {x0 + 2 * bw, y0, x0 + bw, y0, x0, y0 + bh, x0, y0 + 2 * bh,
+                                     x0 + bw, y0 + 2 * bh, x0 + 2 * bw, y0 + bh}, SOLID);
+        }
+    auto solid = [&](int x, int y) { return shape.get(x, y) == SOLID; };
     Image out(w, h);
     Colour K = pal(art, 'K');
     const char* depth_ramp = "pPp";
-    // Extrusion: the face mask repeated down-right, darkening.
+    // Extrusion: the face repeated down-right, darkening.
     for (int d = depth; d >= 1; --d)
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < cols; ++x)
-                if (on(x, y)) fill_rect(out, 2 + x * bw + d, 2 + y * bh + d, bw, bh, pal(art, depth_ramp[d * 3 / (depth + 1)]));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (solid(x, y)) out.set(x + d, y + d, pal(art, depth_ramp[d * 3 / (depth + 1)]));
     std::vector<Colour> face = {pal(art, 'Y'), pal(art, 'y'), pal(art, 'o'), pal(art, 'R'), pal(art, 'm')};
     int face_top = bh, face_bottom = (rows - 1) * bh;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            if (!on(x, y)) continue;
-            for (int j = 0; j < bh; ++j)
-                for (int i = 0; i < bw; ++i) {
-                    int py = y * bh + j;
-                    double t = std::clamp((py - face_top) / double(face_bottom - face_top), 0.0, 0.999);
-                    double pos = t * (face.size() - 1);
-                    int k = int(pos);
-                    // Ordered dither between neighbouring steps of the gradient.
-                    bool up = (pos - k) > ((((i ^ j) & 1) * 2 + (j & 1)) + 0.5) / 4.0;
-                    Colour c = face[size_t(std::min<int>(k + (up ? 1 : 0), int(face.size()) - 1))];
-                    if ((j < 2 && !on(x, y - 1)) || (i < 2 && !on(x - 1, y))) c = mix(c, pal(art, 'W'), 0.6);
-                    else if ((j >= bh - 2 && !on(x, y + 1)) || (i >= bw - 2 && !on(x + 1, y))) c = mix(c, pal(art, 'r'), 0.5);
-                    out.set(2 + x * bw + i, 2 + y * bh + j, c);
-                }
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            if (!solid(px, py)) continue;
+            int i = px - 2, j = py - 2;
+            double t = std::clamp((j - face_top) / double(face_bottom - face_top), 0.0, 0.999);
+            double pos = t * (face.size() - 1);
+            int k = int(pos);
+            // Ordered dither between neighbouring steps of the gradient.
+            bool up = (pos - k) > ((((i ^ j) & 1) * 2 + (j & 1)) + 0.5) / 4.0;
+            Colour c = face[size_t(std::min<int>(k + (up ? 1 : 0), int(face.size()) - 1))];
+            // Two pixels of light on the upper and left edges, of shade on the others.
+            bool lit = !solid(px, py - 1) || !solid(px, py - 2) || !solid(px - 1, py) || !solid(px - 2, py);
+            bool shaded = !solid(px, py + 1) || !solid(px, py + 2) || !solid(px + 1, py) || !solid(px + 2, py);
+            if (lit) c = mix(c, pal(art, 'W'), 0.6);
+            else if (shaded) c = mix(c, pal(art, 'r'), 0.5);
+            out.set(px, py, c);
         }
     add_outline(out, K);
     add_outline(out, K);

@@ -221,14 +221,14 @@ Image penguinoid_flag(const ArtSources& art)
 // ---------------------------------------------------------------- enemies
 
 // The saucer: tilt in degrees (positive dips the left side), phase 0..11
-// walks the rim lights one twelfth of their spacing.
+// turns the rim (lamps and panels) by 15 degrees a step.
 Image ufo(const ArtSources& art, double tilt, int phase)
 {
     Image img(32, 32);
     double t = tilt * PI / 180, ct = std::cos(t), st = std::sin(t);
     Colour G = pal(art, 'G'), H = pal(art, 'H'), g = pal(art, 'g'), k = pal(art, 'k');
     Colour a = pal(art, 'a'), C = pal(art, 'C'), T = pal(art, 'T'), W = pal(art, 'W');
-    const char* lamp = "yRlyRl";
+    const char* lamp = "yRyR";
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             // Low in the cell, so the beam drawn under the cell meets the hull.
@@ -239,16 +239,24 @@ Image ufo(const ArtSources& art, double tilt, int phase)
             if (e <= 1) c = (u < -2) ? g : k;                                      // underside
             double d = (u / 14.5) * (u / 14.5) + ((v - 1.5) / 4.6) * ((v - 1.5) / 4.6);
             if (d <= 1) c = v < 0.2 ? (u < 4 ? H : G) : (v < 2.6 ? G : g);         // disc
-            if (d <= 1 && d > 0.72 && v > 0.2) c = g;                               // rim band
+            if (d <= 1 && d > 0.5 && v > 0.4) {
+                // Rim panels, light and dark, 30 degrees each and turning
+                // with the lamps: the spin reads even where a lamp is hidden.
+                double around = std::atan2((v - 1.5) / 4.6, u / 14.5) * 180 / PI - phase * 15.0;
+                int panel = int(std::floor(around / 45.0));
+                c = (panel & 1) ? k : g;
+            }
             double dome = (u / 7.2) * (u / 7.2) + ((v + 1.2) / 7.5) * ((v + 1.2) / 7.5);
             if (dome <= 1 && v <= -0.2) c = (u < -1.5 && v < -4) ? C : (u > 3 ? T : a);   // glass
             if (dome <= 1 && v <= -0.2 && (u + 3.5) * (u + 3.5) + (v + 5.2) * (v + 5.2) < 2.2) c = W;
-            // Rim lamps: six, spaced 60 degrees, stepping 5 degrees a frame.
-            for (int i = 0; i < 6; ++i) {
-                double th = (i * 60 + phase * 5) * PI / 180;
+            // Rim lamps: four big ones, 90 degrees apart in two colours, stepping
+            // 15 degrees a frame: they sweep visibly round the rim, and after
+            // twelve frames each stands where its twin stood.
+            for (int i = 0; i < 4; ++i) {
+                double th = (i * 90 + phase * 15.0) * PI / 180;
                 if (std::sin(th) < -0.15) continue;                                // behind the disc
                 double lu = 12.0 * std::cos(th), lv = 1.8 + 2.4 * std::sin(th);
-                double r = 0.9 + 0.5 * std::sin(th);
+                double r = 1.4 + 0.8 * std::sin(th);
                 if ((u - lu) * (u - lu) + (v - lv) * (v - lv) <= r * r + 0.35) c = pal(art, lamp[i]);
             }
             if (c != CLEAR) img.set(x, y, c);
@@ -379,19 +387,27 @@ Image mine(const ArtSources& art, int kind)
     return img;
 }
 
-// Baiter: a long, flat hunter whose band of lights races every frame.
+// Baiter: a long, flat hunter that throbs: over its five frames the core
+// under the canopy swells and brightens and the glow round the hull grows
+// and fades, while the band of lights races nose to tail in whole cells.
 Image baiter(const ArtSources& art, int f)
 {
+    static const int SWELL[5] = {0, 2, 3, 2, 1};   // a loop that rises and falls
+    const int level = SWELL[f % 5];
     Image img(32, 32);
-    fill_ellipse(img, 15.5, 17, 15, 4.2, pal(art, 'n'));
-    fill_ellipse(img, 15.5, 15.5, 14, 2.8, pal(art, 'N'));
-    fill_ellipse(img, 13, 14.5, 8, 1.4, pal(art, 'l'));
+    const char glow[4] = {'n', 'N', 'l', 'L'};
+    fill_ellipse(img, 15.5, 16.5, 14.5 + level * 0.45, 4.6 + level * 0.7, pal(art, glow[level]));
+    fill_ellipse(img, 15.5, 17, 14, 3.8, pal(art, 'n'));
+    fill_ellipse(img, 15.5, 15.5, 13, 2.6, pal(art, 'N'));
+    fill_ellipse(img, 13, 14.5, 7, 1.2, pal(art, 'l'));
     fill_ellipse(img, 15.5, 12.5, 5.5, 3, pal(art, 'C'));
-    fill_ellipse(img, 14, 11.5, 2, 1.2, pal(art, 'W'));
-    const char* band = "ymcoR";
-    for (int x = 3; x < 29; ++x) {
-        int k = ((x / 3) + f) % 5;
-        if ((x % 3) != 2) img.set(x, 18, pal(art, band[k]));
+    const char core[4] = {'r', 'R', 'o', 'y'};
+    fill_ellipse(img, 15.5, 13, 1.2 + level * 0.7, 0.8 + level * 0.45, pal(art, core[level]));
+    fill_ellipse(img, 13.5, 11.5, 1.5, 0.9, pal(art, 'W'));
+    // Lit cells of three, one cell further each frame.
+    for (int x = 4; x < 28; ++x) {
+        bool lit = ((x / 3) + f) % 5 < 2;
+        img.set(x, 18, pal(art, lit ? 'y' : 'r'));
     }
     add_outline(img, pal(art, 'K'));
     return img;

@@ -52,28 +52,29 @@ bool read_source(const AssetContext& ctx, const std::string& relative, std::stri
 }
 
 static const char USAGE[] =
-    "usage: assetgen --assets DIR [--out DIR [--images-only]] [--review-sheet FILE.png] [--icon FILE.png]\n"
+    "usage: assetgen --assets DIR [--out DIR [--images-only]] [--review-sheet FILE.png] [--icons DIR]\n"
     "  --out writes the data tree (--images-only: its pictures alone);\n"
-    "  the two PNG options can run without it.\n";
+    "  --icons writes DIR/ploxitaner-N.png at 16, 32, 48, 64, 128 and 256 px;\n"
+    "  the two PNG options can run without --out.\n";
 
 int main(int argc, char** argv)
 {
     AssetContext ctx;
-    std::string review_file, icon_file;
+    std::string review_file, icon_dir;
     bool images_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) ctx.assets_dir = argv[++i];
         else if (a == "--out" && i + 1 < argc) ctx.out_dir = argv[++i];
         else if (a == "--review-sheet" && i + 1 < argc) review_file = argv[++i];
-        else if (a == "--icon" && i + 1 < argc) icon_file = argv[++i];
+        else if (a == "--icons" && i + 1 < argc) icon_dir = argv[++i];
         else if (a == "--images-only") images_only = true;
         else {
             fputs(USAGE, stderr);
             return 1;
         }
     }
-    if (ctx.assets_dir.empty() || (ctx.out_dir.empty() && review_file.empty() && icon_file.empty())) {
+    if (ctx.assets_dir.empty() || (ctx.out_dir.empty() && review_file.empty() && icon_dir.empty())) {
         fputs(USAGE, stderr);
         return 1;
     }
@@ -81,6 +82,6 @@ int main(int argc, char** argv)
         (!write_images(ctx) || (!images_only && (!write_sounds(ctx) || !write_music(ctx)))))
         return 1;
     if (!review_file.empty() && !write_review_sheet(ctx, review_file)) return 1;
-    if (!icon_file.empty() && !write_icon(ctx, icon_file)) return 1;
+    if (!icon_dir.empty() && (!make_dirs(icon_dir) || !write_icons(ctx, icon_dir))) return 1;
     return 0;
 }

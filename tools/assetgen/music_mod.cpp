@@ -158,6 +158,13 @@ void put_text(std::vector<uint8_t>* b, const std::string& s, size_t n)
     for (size_t i = 0; i < n; ++i) b->push_back(i < s.size() ? (uint8_t)s[i] : 0);
 }
 
+// A tracker volume 0..64 moved by the song's level.
+int scaled_volume(int volume, float level_db)
+{
+    long v = lround(volume * pow(10.0, level_db / 20.0));
+    return v < 0 ? 0 : (v > 64 ? 64 : (int)v);
+}
+
 struct ModCell {
     int sample = 0, period = 0, effect = 0, param = 0;
     bool has_effect() const { return effect != 0 || param != 0; }
@@ -241,7 +248,7 @@ bool write_mod(const Song& song, const std::vector<ModSample>& bank, std::vector
                         }
                         m.sample = c.inst + 1;
                         m.period = PERIODS[index];
-                        if (c.volume >= 0) { m.effect = 0xC; m.param = c.volume; }
+                        if (c.volume >= 0) { m.effect = 0xC; m.param = scaled_volume(c.volume, song.level_db); }
                     }
                     if (c.cut) { m.effect = 0xC; m.param = 0; }
                     if (c.chord_size >= 3) {
@@ -294,7 +301,7 @@ bool write_mod(const Song& song, const std::vector<ModSample>& bank, std::vector
             put_text(&b, "plox " + m->name, 22);
             put_be16(&b, (int)m->data.size() / 2);
             b.push_back(0);  // finetune
-            b.push_back((uint8_t)song.instruments[(size_t)i].volume);
+            b.push_back((uint8_t)scaled_volume(song.instruments[(size_t)i].volume, song.level_db));
             if (m->loop_length > 0) {
                 put_be16(&b, m->loop_start / 2);
                 put_be16(&b, m->loop_length / 2);

@@ -302,6 +302,10 @@ bool parse_song(const std::string& text, Song* song, std::string* error)
             if (!parse_int(w[1], &song->tempo) || song->tempo < 32 || song->tempo > 255) return fail("bad tempo");
         } else if (d == "speed" && w.size() == 2) {
             if (!parse_int(w[1], &song->speed) || song->speed < 1 || song->speed > 31) return fail("bad speed");
+        } else if (d == "level" && w.size() == 2) {
+            char* end = nullptr;
+            song->level_db = strtof(w[1].c_str(), &end);
+            if (*end != '\0' || song->level_db < -24.0f || song->level_db > 12.0f) return fail("bad level");
         } else if (d == "fx") {
             for (size_t i = 1; i < w.size(); ++i) {
                 size_t eq = w[i].find('=');

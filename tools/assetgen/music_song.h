@@ -11,6 +11,8 @@
 //   section NAME ROWS [tempo= speed= from=OTHER transpose=N]
 //   CHANNEL MODE [opts]: CONTENT     a channel's part of the section above
 //   order NAME NAME ...
+//   level DB                         gain in dB: on every volume of a module;
+//                                    on the house loudness of an Ogg track
 // Modes: drums (one kit letter or '.' per row, capitals accented);
 // notes (NOTE[:rows], r rest, _ tie; '~' adds vibrato, '!' accents);
 // bass rhythm=... (x root, 5 fifth, 3 third, 7 seventh, o octave, b fifth
@@ -58,6 +60,7 @@ struct Song {
     int echo_rows = 3;
     float echo_feedback = 0.3f;
     float reverb = 0.2f;
+    float level_db = 0.0f;
 };
 
 // Parses a song text; false with a message naming the line on error. The

@@ -8,6 +8,10 @@
 
 static const double TAU = 6.283185307179586;
 static const int RATE = 44100;
+// The house level of the synthesised tracks; the modules are set to meet it
+// through the mixer (each song's level, measured by ploxitaner_mixcheck).
+static const float MUSIC_RMS_DB = -22.0f;
+static const float MUSIC_PEAK_DB = -10.0f;
 
 struct SynthPatch {
     std::string name;
@@ -400,11 +404,12 @@ bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* st
             dry[2 * i + (size_t)side] = (float)y;
         }
     }
-    float peak = 0.0f;
-    for (float x : dry) peak = fmaxf(peak, fabsf(x));
-    // Peak well below full scale: sound effects play on top of the music,
-    // and the modules come out of the mixer near this level too.
-    float g = peak > 0 ? db_to_gain(-7.0f) / peak : 0.0f;
+    // Every track at one loudness (the level of the song moves it), peaks
+    // held under a ceiling that leaves room for the effects on top.
+    double sum = 0.0;
+    for (float x : dry) sum += (double)x * x;
+    double rms = sqrt(sum / (double)(dry.size() ? dry.size() : 1));
+    float g = rms > 0 ? db_to_gain(MUSIC_RMS_DB + song.level_db) / (float)rms : 0.0f;
     size_t fade_in = RATE / 100, fade_out = RATE * 2;
     for (size_t i = 0; i < frames; ++i) {
         float w = 1.0f;
@@ -413,6 +418,7 @@ bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* st
         dry[2 * i] *= g * w;
         dry[2 * i + 1] *= g * w;
     }
+    limit_peaks(&dry, 2, RATE, db_to_gain(MUSIC_PEAK_DB), 0.15f);
     *stereo = std::move(dry);
     return true;
 }

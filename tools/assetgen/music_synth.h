@@ -19,6 +19,6 @@ struct SynthBank {
 bool build_synth_bank(const std::string& patches_text, const std::string& drums_text, SynthBank* bank,
                       std::string* error);
 
-// Renders the song to interleaved stereo at 44100 Hz, levelled to -1 dBFS,
+// Renders the song to interleaved stereo at 44100 Hz at the house loudness,
 // with a short tail for releases and echoes.
 bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* stereo, std::string* error);

@@ -1,5 +1,5 @@
 // The 37 sound effects: synthesised from assets/sounds/effects.txt, written
-// as 16-bit PCM WAV (and keyclick.ogg as Ogg Vorbis).
+// as 16-bit stereo PCM WAV (and keyclick.ogg as mono Ogg Vorbis).
 #include <cstdio>
 #include <string>
 
@@ -42,7 +42,13 @@ bool write_sounds(const AssetContext& ctx)
                 return false;
             }
         } else {
-            bytes = encode_wav(samples, recipe->rate, 1);
+            // Stereo with both channels alike: what the mixer, which runs in
+            // stereo, would make of a mono file at load time, so loading
+            // skips that conversion and its copy.
+            std::vector<float> stereo;
+            stereo.reserve(samples.size() * 2);
+            for (float v : samples) stereo.insert(stereo.end(), {v, v});
+            bytes = encode_wav(stereo, recipe->rate, 2);
         }
         if (!write_output(ctx, "sounds/" + path, bytes)) return false;
     }

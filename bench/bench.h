@@ -1,0 +1,50 @@
+// The benchmark's shared pieces: the cost clock, frame samples, the
+// platform that never sleeps, and the scenario table.
+#pragma once
+#include <string>
+#include <vector>
+
+// --- cost clock (measure.cpp) ---
+// CPU time of this thread in ms, plus that of the X server when the bench
+// runs under its own one: the flip's real price is paid there.
+double cost_ms();
+// CPU time in ms of every thread of this process but the main one: the
+// mixer's audio thread.
+double other_threads_ms();
+// Wall clock in ms.
+double wall_ms();
+// Counts the X server with the given process id into cost_ms().
+void watch_x_server(int pid);
+
+// One scenario's frame costs.
+struct Samples {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    void append(const Samples& o) { ms.insert(ms.end(), o.ms.begin(), o.ms.end()); }
+    double percentile(double p) const;   // nearest rank, p in 0..100
+    double median() const { return percentile(50); }
+};
+
+// --- the bench platform (measure.cpp) ---
+// A virtual clock that sleeps for free, and a queue that answers "empty"
+// once per frame: each screen's frame loop drains the queue exactly once
+// per frame, so every empty answer closes one frame's sample. After
+// `frames` frames one key press arrives.
+void bench_install_platform();
+// Records the frames of the screen run by `run` (which must leave after the
+// key press) into `out`; the first sample covers the screen's entry.
+void record_screen(Samples& out, int frames, int key, void (*run)());
+// A key press queued for the next poll, outside record_screen.
+void bench_queue_key(int key);
+// The virtual clock, for code that waits on it (the loading blink).
+void bench_advance_clock(unsigned ms);
+
+// --- scenarios (scenarios.cpp) ---
+struct Scenario {
+    const char* name;
+    void (*run)(Samples& out, int frames);
+};
+extern const Scenario SCENARIOS[];
+extern const int SCENARIO_COUNT;
+// The floor: a bare full-screen fill and flip.
+void measure_floor(Samples& out, int frames);
