@@ -242,6 +242,8 @@ void run_press_a_key_loop()
             if (e.type == INPUT_KEY_DOWN) pressed = true;
             // With several sticks attached only player one's counts here.
             if (e.type == INPUT_JOY_BUTTON_DOWN && (joystick_count <= 1 || e.joystick == 0)) pressed = true;
+            // Not a window close, but a signal: the title screen then ends the program.
+            if (e.type == INPUT_STOP) pressed = true;
         }
 
         draw_image_part(IMG_LOADING, 0, band_y, SCREEN_WIDTH, h, 0, band_y);
@@ -277,6 +279,7 @@ void setup_media()
     setup_video();
     setup_audio();
     setup_joysticks();
+    install_stop_signals();
     SDL_WM_SetCaption("Ploxitaner", "Ploxitaner");
 
     reset_loading_blink();

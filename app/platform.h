@@ -39,7 +39,14 @@ enum InputType {
     INPUT_JOY_BUTTON_UP,
     INPUT_QUIT,    // window close request
     INPUT_OTHER,   // anything else the media library reports
-    INPUT_FOCUS_LOST  // the window lost the keyboard focus or was iconified
+    INPUT_FOCUS_LOST, // the window lost the keyboard focus or was iconified
+    // The program is asked to end: SIGTERM, SIGINT or SIGHUP (a logout,
+    // Ctrl-C, a closed terminal). Once asked, every drain of the queue
+    // begins with one, so each screen's loop sees it, and a game sees it
+    // again after the pause it was in. Unlike a window close, it ends every
+    // screen: a game as a window close during play, the others as one on
+    // the title screen.
+    INPUT_STOP
 };
 
 // One input event, reduced from the media library's event record.

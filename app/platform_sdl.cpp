@@ -12,6 +12,9 @@ static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 
 static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
 
+// Once a stop signal has come, every drain of the queue begins with a stop.
+static bool stop_sent_in_this_drain;
+
 // The keyboard focus gone or the window iconified; the mouse merely
 // leaving the window is no reason to pause.
 static bool looked_away(const SDL_ActiveEvent& a)
@@ -21,10 +24,18 @@ static bool looked_away(const SDL_ActiveEvent& a)
 
 static int sdl_poll_event(InputEvent* out)
 {
+    if (stop_requested && !stop_sent_in_this_drain) {
+        stop_sent_in_this_drain = true;
+        *out = InputEvent{INPUT_STOP, 0, 0, 0, 0};
+        return 1;
+    }
     SDL_Event e;
     // F11 belongs to the display on every screen; the game never sees it.
     do {
-        if (!SDL_PollEvent(&e)) return 0;
+        if (!SDL_PollEvent(&e)) {
+            stop_sent_in_this_drain = false;
+            return 0;
+        }
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) toggle_full_screen();
     } while ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F11);
     *out = InputEvent{INPUT_OTHER, 0, 0, 0, 0};

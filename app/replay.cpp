@@ -322,7 +322,7 @@ bool next_token(int want_a, int want_b, int* kind, InputEvent* event, int32_t* c
     return true;
 }
 
-// Escape and a window close on the replaying machine; nothing else of its
+// Escape, a window close and a stop on the replaying machine; nothing else of its
 // input (a lost focus included) reaches the replayed game.
 void watch_machine()
 {
@@ -330,7 +330,8 @@ void watch_machine()
     InputEvent e;
     while (playback.machine->poll_event(&e)) {
         if (e.type == INPUT_KEY_DOWN && e.key == KEY_ESCAPE) stop_playback(REPLAY_STOPPED);
-        if (e.type == INPUT_QUIT) playback.outcome = REPLAY_WINDOW_CLOSED;
+        // A stop signal ends the program here as a window close does.
+        if (e.type == INPUT_QUIT || e.type == INPUT_STOP) playback.outcome = REPLAY_WINDOW_CLOSED;
     }
 }
 

@@ -7,17 +7,16 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Rewriting in place kept an existing file's mode, and a new file got the
-// mode fopen gives; the replacement file keeps to that.
-mode_t file_mode_for(const char* target)
+// A new file gets the mode that opening it for writing would give.
+mode_t new_file_mode()
 {
-    struct stat st;
-    if (stat(target, &st) == 0) return st.st_mode & 07777;
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
@@ -46,39 +45,143 @@ char* rename_target(const char* path)
     return strdup(current.c_str());
 }
 
+const char TEMP_SUFFIX[] = ".tmp-";
+const int TEMP_RANDOM_LENGTH = 6;  // the XXXXXX of mkstemp
+
+// The directory part of a path, "." for a bare name.
+std::string directory_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name mkstemp may have made from "<base>.tmp-XXXXXX".
+bool is_temp_name(const char* name, const std::string& base)
+{
+    const size_t prefix = base.size() + sizeof TEMP_SUFFIX - 1;
+    if (strlen(name) != prefix + TEMP_RANDOM_LENGTH) return false;
+    if (strncmp(name, base.c_str(), base.size()) != 0) return false;
+    if (strncmp(name + base.size(), TEMP_SUFFIX, sizeof TEMP_SUFFIX - 1) != 0) return false;
+    for (const char* c = name + prefix; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
+}
+
+// A save that was killed part-way (logout, power key, out of memory) leaves
+// its temporary file behind; the next save removes every regular file of
+// that name pattern beside the file, and nothing else.
+void remove_leftover_temps(const std::string& target)
+{
+    const std::string base = base_name_of(target);
+    DIR* dir = opendir(directory_of(target).c_str());
+    if (!dir) return;
+    const int dfd = dirfd(dir);
+    while (const dirent* d = readdir(dir)) {
+        if (!is_temp_name(d->d_name, base)) continue;
+        struct stat st;
+        if (fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dfd, d->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// After a rename the new directory entry reaches the disk only with the
+// directory itself; without this a power cut could keep neither file.
+void sync_directory(const std::string& target)
+{
+    int fd = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);  // the file is already in place; nothing to undo if this fails
+    close(fd);
+}
+
+bool write_all(int fd, const char* data, size_t len)
+{
+    while (len > 0) {
+        ssize_t n = write(fd, data, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Rewrites the file through its path, as a plain save always did. Used for
+// a target that is no regular file (a link to /dev/null, a FIFO), where a
+// replacement would put a regular file in the device's place, and where a
+// replacement could not keep the owner or its name would not fit. Opened
+// without blocking so that a FIFO nobody reads fails instead of hanging the
+// exit, and never as a controlling terminal.
+bool write_in_place(const char* path, const char* data, size_t len)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    bool ok = write_all(fd, data, len);
+    ok = close(fd) == 0 && ok;
+    return ok;
+}
+
+enum ReplaceResult { REPLACED, REPLACE_FAILED, REPLACE_IN_PLACE };
+
+// Writes a temporary file beside the target and renames it into place, so a
+// failed write (full disk, quota) never leaves a truncated file behind. The
+// new file takes over the old one's owner, group and mode (`old`, null for
+// a new file); where the owner cannot be given away, or the temporary name
+// is longer than a path may be, the caller writes in place instead.
+ReplaceResult replace_file(const std::string& target, const struct stat* old, const char* data, size_t len)
+{
+    std::string temp = target + TEMP_SUFFIX + std::string(TEMP_RANDOM_LENGTH, 'X');
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return errno == ENAMETOOLONG ? REPLACE_IN_PLACE : REPLACE_FAILED;
+    // Before the mode: a change of owner may clear set-id bits.
+    if (old && fchown(fd, old->st_uid, old->st_gid) != 0) {
+        close(fd);
+        unlink(temp.c_str());
+        return REPLACE_IN_PLACE;
+    }
+    fchmod(fd, old ? old->st_mode & 07777 : new_file_mode());
+    bool ok = write_all(fd, data, len);
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return REPLACE_FAILED;
+    }
+    sync_directory(target);
+    return REPLACED;
+}
+
 } // namespace
 
-// Writes a temporary file beside the old one and renames it into place, so
-// a failed write (full disk, quota) never leaves a truncated file behind.
 int save_file_atomically(const char* path, const char* data, size_t len)
 {
     char* target = rename_target(path);
-    static const char suffix[] = ".tmp-XXXXXX";
-    size_t size = target ? strlen(target) + sizeof suffix : 0;
-    char* temp = target ? static_cast<char*>(malloc(size)) : nullptr;
-    // Replacing the directory entry would get past a file its owner made
-    // read-only; such a file could not be opened for writing, so it stays.
-    bool may_replace = target && (access(target, W_OK) == 0 || errno == ENOENT);
     bool ok = false;
-    if (temp && may_replace) {
-        snprintf(temp, size, "%s%s", target, suffix);
-        int fd = mkstemp(temp);
-        if (fd >= 0) {
-            fchmod(fd, file_mode_for(target));
-            FILE* f = fdopen(fd, "w");
-            if (!f) {
-                close(fd);
-            } else {
-                ok = fwrite(data, 1, len, f) == len;
-                ok = fflush(f) == 0 && ok;
-                ok = fsync(fileno(f)) == 0 && ok;
-                ok = fclose(f) == 0 && ok;
-                ok = ok && rename(temp, target) == 0;
-            }
-            if (!ok) unlink(temp);
+    if (target) {
+        remove_leftover_temps(target);
+        struct stat st;
+        const bool exists = stat(target, &st) == 0;
+        if (exists && !S_ISREG(st.st_mode)) {
+            ok = write_in_place(path, data, len);
+        } else if (access(target, W_OK) == 0 || errno == ENOENT) {
+            // Replacing the directory entry would get past a file its owner
+            // made read-only; such a file could not be opened for writing,
+            // so it stays.
+            ReplaceResult r = replace_file(target, exists ? &st : nullptr, data, len);
+            ok = r == REPLACED || (r == REPLACE_IN_PLACE && write_in_place(path, data, len));
         }
     }
-    free(temp);
     free(target);
     return ok ? 0 : -1;
 }

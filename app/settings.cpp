@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/platform.h"
 #include "app/safe_save.h"
 #include "game/game.h"
@@ -127,6 +131,75 @@ int32_t clamp_volume(int32_t v)
 
 } // namespace
 
+namespace {
+
+// Reads until end of file, an error or `cap` bytes.
+bool read_up_to(int fd, char* buf, size_t cap, size_t* got)
+{
+    size_t n = 0;
+    while (n < cap) {
+        ssize_t r = read(fd, buf + n, cap - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        n += static_cast<size_t>(r);
+    }
+    *got = n;
+    return true;
+}
+
+// The whole file in a newly allocated buffer, or null when it cannot be
+// read. Opened without blocking, so a FIFO or a terminal never stalls
+// start-up; only a regular file of at most SETTINGS_FILE_MAX bytes is read,
+// and a device only when it reads as empty at once, like /dev/null (a
+// discarded settings file). FIFOs, sockets, directories, endless or
+// blocking devices count as unreadable.
+char* read_settings_text(const char* path, size_t* size)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    char* text = nullptr;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        const bool regular = S_ISREG(st.st_mode);
+        // One byte beyond the limit tells a file that is too long from one
+        // at the limit; a device gets one byte to show it is not empty.
+        const size_t cap = regular ? static_cast<size_t>(SETTINGS_FILE_MAX) + 1 : 1;
+        text = static_cast<char*>(malloc(cap));
+        size_t n = 0;
+        if (text && read_up_to(fd, text, cap, &n) && n < cap) {
+            *size = n;
+        } else {
+            free(text);
+            text = nullptr;
+        }
+    }
+    close(fd);
+    return text;
+}
+
+// The text in pieces as a line reader with a buffer of SETTINGS_LINE_MAX
+// characters cuts it: up to and including a newline, or 127 characters.
+void read_lines(const char* text, size_t size)
+{
+    size_t pos = 0;
+    while (pos < size) {
+        char line[SETTINGS_LINE_MAX + 1];
+        size_t len = 0;
+        while (len < static_cast<size_t>(SETTINGS_LINE_MAX) && pos < size) {
+            char c = text[pos++];
+            line[len++] = c;
+            if (c == '\n') break;
+        }
+        line[len] = '\0';
+        len = strlen(line);  // a NUL byte ends the piece early, as it did
+        if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
+        read_line(line);
+    }
+}
+
+} // namespace
+
 void load_settings()
 {
     settings.effects_volume = 5;
@@ -134,19 +207,15 @@ void load_settings()
 
     char* path = settings_path();
     if (!path) return;
-    FILE* f = fopen(path, "r");
-    if (!f) {
+    size_t size = 0;
+    char* text = read_settings_text(path, &size);
+    if (!text) {
         fprintf(stderr, "Cannot read config & score file '%s'; using defaults!\n", path);
         free(path);
         return;
     }
-    char line[SETTINGS_LINE_MAX + 1];
-    while (fgets(line, sizeof line, f)) {
-        size_t len = strlen(line);
-        if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
-        read_line(line);
-    }
-    fclose(f);
+    read_lines(text, size);
+    free(text);
     settings.effects_volume = clamp_volume(settings.effects_volume);
     settings.music_volume = clamp_volume(settings.music_volume);
     free(path);

@@ -41,6 +41,10 @@ extern KeyBindings key_bindings;
 extern const KeyBindings DEFAULT_KEY_BINDINGS;
 
 const int SETTINGS_LINE_MAX = 127;
+// A settings file is a few hundred bytes; anything longer than this is not
+// one of ours and is refused like an unreadable file, so that an endless
+// stream can never stall start-up.
+const int SETTINGS_FILE_MAX = 1 << 20;
 const int DEFAULT_HIGH_SCORE = 12000;
 
 // The built-in defaults of the entry point (all but the volumes, which

@@ -196,7 +196,8 @@ void handle_game_event(const InputEvent& event)
     switch (event.type) {
     case INPUT_KEY_DOWN: key_pressed(event.key); return;
     case INPUT_KEY_UP: key_released(event.key); return;
-    case INPUT_QUIT: session.quit_requested = 1; return;
+    case INPUT_QUIT:
+    case INPUT_STOP: session.quit_requested = 1; return;
     // A player who looks away finds the game paused, as if P were pressed.
     case INPUT_FOCUS_LOST: pause_game(); return;
     case INPUT_JOY_AXIS:

@@ -92,6 +92,7 @@ void update_camera_lead();     // phase 15
 // --- loss, respawn, victory (loss.cpp) ---
 void place_ship(int player);
 void lose_ship();
+void start_victory();         // the boss's killing hit
 void update_loss_and_victory(); // phase 7: victory sink, loss, victory
 void update_shield();           // phase 14
 

@@ -37,6 +37,17 @@ void lose_ship()
         if (peng[i].alive && peng[i].mode == PENGUINOID_CARRIED) peng[i].alive = 0;
 }
 
+// The win takes precedence over a loss in progress (a laser fired before
+// the hit may land the killing blow, even in the frame of the hit): no ship
+// is lost and the ship flies on where it is, so the victory sequence and its
+// turn rules run as for a flying ship.
+void start_victory()
+{
+    PlayerState& p = current_player_state();
+    p.victory = 1;
+    p.dying = 0;
+}
+
 static void burst_ship(const PlayerState& p)
 {
     for (int i = 0; i < 64; i += 4)

@@ -76,8 +76,8 @@ static int axis_push(int value, int previous)
 
 void initials_handle_event(InitialsScreen& s, const InputEvent& e)
 {
-    // Once confirmed only a window close still counts.
-    if (s.done && e.type != INPUT_QUIT) return;
+    // Once confirmed only a window close (or a stop) still counts.
+    if (s.done && e.type != INPUT_QUIT && e.type != INPUT_STOP) return;
     switch (e.type) {
     case INPUT_KEY_DOWN:
         switch (e.key) {
@@ -95,6 +95,7 @@ void initials_handle_event(InitialsScreen& s, const InputEvent& e)
         }
         return;
     case INPUT_QUIT:
+    case INPUT_STOP:
         s.done = true;
         s.quit = true;
         return;

@@ -219,6 +219,7 @@ void options_handle_event(OptionsScreen& o, const InputEvent& e)
         break;
     }
     case INPUT_QUIT:
+    case INPUT_STOP:
         o.quit = true;
         break;
     default:

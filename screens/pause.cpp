@@ -74,8 +74,9 @@ void pause_enter(PauseScreen& p)
 void pause_handle_event(PauseScreen& p, const InputEvent& e)
 {
     // Any key counts, modifiers included; a window close is swallowed so
-    // that the game does not see it after the pause.
-    if (e.type == INPUT_KEY_DOWN) p.done = true;
+    // that the game does not see it after the pause. A stop ends the pause,
+    // and the game sees the next one.
+    if (e.type == INPUT_KEY_DOWN || e.type == INPUT_STOP) p.done = true;
     else if (e.type == INPUT_JOY_BUTTON_DOWN && (joystick_count < 2 || e.joystick == session.current_player))
         p.done = true;
 }

@@ -25,7 +25,8 @@ void score_table_handle_event(ScoreTableScreen& s, const InputEvent& e)
     switch (e.type) {
     case INPUT_KEY_DOWN: s.done = true; break;
     case INPUT_JOY_BUTTON_DOWN: s.done = true; break;
-    case INPUT_QUIT: s.done = true; s.quit = true; break;
+    case INPUT_QUIT:
+    case INPUT_STOP: s.done = true; s.quit = true; break;
     default: break;
     }
 }

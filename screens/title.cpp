@@ -120,6 +120,7 @@ void title_handle_event(TitleScreen& t, const InputEvent& e)
         if (joystick_count < 2 || e.joystick == session.current_player) t.done = true;
         break;
     case INPUT_QUIT:
+    case INPUT_STOP:
         t.selection = MENU_QUIT;
         t.show_scores = false;
         t.done = true;

@@ -89,7 +89,7 @@ void hit_boss(int slot)
         e.state = BOSS_DYING;
         e.y_speed = -5;
         play_sound(SND_BOSS_DIE, 1, 1);
-        current_player_state().victory = 1;
+        start_victory();
         add_score(50000);
     } else if (e.hit_points < BOSS_LOW_LOW || e.hit_points > BOSS_LOW_HIGH) {
         play_sound(SND_BOSS_HURT, 1, 0);

@@ -372,6 +372,60 @@ TEST_F(Replay, EscapeOnTheReplayingMachineEndsTheReplay)
     }
 }
 
+// A stop signal in a recorded game reaches the game as an event like any
+// other, so the game it ended replays to the same end; on the replaying
+// machine a stop ends the replay, as a window close does.
+const PlatformApi* bot_platform = nullptr;
+int stop_frame = 0;
+bool stop_sent = false;
+int stopping_poll(InputEvent* out)
+{
+    if (session.frame_counter >= stop_frame && !stop_sent) {
+        stop_sent = true;
+        *out = InputEvent{INPUT_STOP, 0, 0, 0, 0};
+        return 1;
+    }
+    int got = bot_platform->poll_event(out);
+    if (!got) stop_sent = false;
+    return got;
+}
+
+TEST_F(Replay, AStopEndsTheGameItWasRecordedInAndEndsAReplay)
+{
+    recording_machine_state(MID_GAME.seed);
+    install_bot(MID_GAME, 5, nullptr);
+    bot_platform = platform;
+    PlatformApi stopping = *platform;
+    stopping.poll_event = stopping_poll;
+    platform = &stopping;
+    stop_frame = 180;
+    stop_sent = false;
+    std::string path = dir + "/stopped.rep";
+    ASSERT_TRUE(start_recording(path.c_str()));
+    EXPECT_EQ(1, record_game(MID_GAME.choice)) << "ended as by a window close";
+    finish_recording();
+    const ReplayEnd recorded = {session.frame_counter, {players[0].score, players[1].score},
+                                {players[0].level, players[1].level}, game_state_hash()};
+    EXPECT_EQ(recorded.frames, stop_frame);
+    ReplayFile f = parse(read_file(path));
+    ASSERT_EQ(f.games.size(), 1u);
+
+    install_bot(MID_GAME, 5, nullptr);
+    ReplayRun run = play_replay_game(f.games[0], &BOT_MACHINE, &BOT_SPEAKERS, true);
+    EXPECT_EQ(run.outcome, REPLAY_FINISHED);
+    EXPECT_EQ(run.end, recorded);
+
+    install_bot(MID_GAME, 5, nullptr);
+    PlatformApi machine = BOT_MACHINE;
+    bot_platform = &BOT_MACHINE;
+    machine.poll_event = stopping_poll;
+    stop_frame = 50;
+    stop_sent = false;
+    run = play_replay_game(f.games[0], &machine, &BOT_SPEAKERS, true);
+    EXPECT_EQ(run.outcome, REPLAY_WINDOW_CLOSED);
+    EXPECT_FALSE(replay_playing());
+}
+
 // --- the program ------------------------------------------------------------------
 
 class ReplayProgram : public ::testing::Test {

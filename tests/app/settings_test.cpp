@@ -2,12 +2,20 @@
 // and saves that fail without harming the old file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +24,22 @@
 #include "app/settings.h"
 #include "app_support.h"
 #include "game/game.h"
+
+// Every fsync of this test program passes through here on its way to the
+// kernel, so a test can watch what the save syncs and when.
+std::function<void(const std::string& synced_path)> on_fsync;
+
+extern "C" int fsync(int fd)
+{
+    if (on_fsync) {
+        char link[64];
+        char target[PATH_MAX];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n > 0) on_fsync(std::string(target, static_cast<size_t>(n)));
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -264,15 +288,18 @@ TEST_F(SettingsFile, LongHomePathIsUsedWhole)
 
 const uid_t NOBODY = 65534;
 
-// Runs a save in a child process, optionally with a file size limit
-// so that the write itself fails, or as an ordinary user so that file modes
-// bind; returns what the child printed.
-std::string save_in_child(const std::string& err_path, rlim_t size_limit, bool as_user, void (*save)())
+// Runs a save in a child process, optionally with a file size limit so
+// that the write itself fails, or as another user (0: stay) so that file
+// modes and owners bind; returns what the child printed. An alarm ends a
+// save that hangs.
+std::string save_in_child(const std::string& err_path, rlim_t size_limit, uid_t user, void (*save)() = save_settings)
 {
     pid_t pid = fork();
     if (pid == 0) {
+        alarm(10);
         if (!freopen(err_path.c_str(), "w", stderr)) _exit(2);
-        if (as_user && geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(3);
+        if (user && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+            _exit(3);
         if (size_limit) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim = {size_limit, size_limit};
@@ -362,7 +389,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
             std::string before = read_file(keep);
             std::string expected_err = saver.message + std::string(getenv("HOME")) + saver.name + "'!\n";
 
-            EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit, c.as_user, saver.save), expected_err);
+            EXPECT_EQ(save_in_child(err_path + "/err", c.size_limit, c.as_user ? NOBODY : 0, saver.save), expected_err);
             EXPECT_EQ(read_file(keep), before);
             // No temporary file is left beside it.
             for (const std::string& left : list_dir(h)) EXPECT_EQ(left.find(".tmp-"), std::string::npos) << left;
@@ -397,6 +424,263 @@ TEST_F(SettingsFile, ReplacementKeepsModeAndLink)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read_file(real_dir + "/rc"), DEFAULT_FILE);
     EXPECT_EQ(list_dir(real_dir), std::vector<std::string>{"rc"});
+}
+
+// What a load in a child process printed and read; an alarm turns a load
+// that hangs or runs on for ever into a failure instead of a stalled test.
+struct LoadResult {
+    bool finished;
+    std::string err;
+    std::string values;
+};
+
+LoadResult load_in_child(const std::string& out_dir)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(5);
+        if (!freopen((out_dir + "/err").c_str(), "w", stderr)) _exit(2);
+        set_default_settings();
+        load_settings();
+        write_file(out_dir + "/values", describe(stored_now()));
+        fflush(stderr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    LoadResult r;
+    r.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.err = read_file(out_dir + "/err");
+    r.values = read_file(out_dir + "/values");
+    return r;
+}
+
+TEST_F(SettingsFile, OddFilesAreReadWithoutHanging)
+{
+    const std::string at_limit_tail = "SCORE_HIGH = 4242\n";
+    std::string at_limit(SETTINGS_FILE_MAX - at_limit_tail.size(), '\n');
+    at_limit += at_limit_tail;
+    int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    const std::string terminal = ptsname(pty);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+
+    struct OddCase {
+        const char* name;
+        std::function<void(const std::string& file)> prepare;
+        bool readable;
+        std::function<void(Stored&)> expect;
+    };
+    const OddCase cases[] = {
+        {"a regular file", [](const std::string& f) { write_file(f, "SCORE_HIGH = 777\n"); }, true,
+         [](Stored& e) { e.s.high_score = 777; }},
+        {"an empty file", [](const std::string& f) { write_file(f, ""); }, true, [](Stored&) {}},
+        {"no file", [](const std::string&) {}, false, [](Stored&) {}},
+        {"a file at the size limit", [&](const std::string& f) { write_file(f, at_limit); }, true,
+         [](Stored& e) { e.s.high_score = 4242; }},
+        {"a file one byte over the limit", [&](const std::string& f) { write_file(f, "\n" + at_limit); }, false,
+         [](Stored&) {}},
+        {"a link to /dev/null", [](const std::string& f) { ASSERT_EQ(symlink("/dev/null", f.c_str()), 0); }, true,
+         [](Stored&) {}},
+        {"a link to an endless stream", [](const std::string& f) { ASSERT_EQ(symlink("/dev/zero", f.c_str()), 0); },
+         false, [](Stored&) {}},
+        {"a link to a terminal", [&](const std::string& f) { ASSERT_EQ(symlink(terminal.c_str(), f.c_str()), 0); },
+         false, [](Stored&) {}},
+        {"a FIFO nobody writes", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, false,
+         [](Stored&) {}},
+        {"a socket",
+         [&](const std::string& f) {
+             sockaddr_un addr = {};
+             addr.sun_family = AF_UNIX;
+             snprintf(addr.sun_path, sizeof addr.sun_path, "%s", f.c_str());
+             ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         },
+         false, [](Stored&) {}},
+        {"a directory", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0700), 0); }, false, [](Stored&) {}},
+    };
+    const std::string out_dir = make_temp_dir();
+    for (const OddCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(file);
+        c.prepare(file);
+        Stored expected = defaults();
+        c.expect(expected);
+        LoadResult r = load_in_child(out_dir);
+        EXPECT_TRUE(r.finished) << "the load hung or crashed";
+        if (!r.finished) continue;
+        EXPECT_EQ(r.err, c.readable ? "" : "Cannot read config & score file '" + file + "'; using defaults!\n");
+        EXPECT_EQ(r.values, describe(expected));
+    }
+    remove_tree(out_dir);
+    close(sock);
+    close(pty);
+}
+
+bool is_temp_file_name(const std::string& name) { return name.find(".tmp-") != std::string::npos; }
+
+// A settings file that is no regular file is written through, never
+// replaced by a regular file, and no temporary file is made beside it.
+TEST_F(SettingsFile, NonRegularTargetsAreWrittenInPlace)
+{
+    const std::string err_path = make_temp_dir() ;
+    const std::string nodes = make_temp_dir();
+    const std::string expected_err = "Could not write to config & score file '" + file + "'!\n";
+
+    // As root a private null device stands in for /dev/null, which a
+    // replacement would turn into a regular file for the whole machine.
+    std::string null_device = "/dev/null";
+    if (geteuid() == 0) {
+        null_device = nodes + "/null";
+        ASSERT_EQ(mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    {
+        SCOPED_TRACE("a link to the null device");
+        ASSERT_EQ(symlink(null_device.c_str(), file.c_str()), 0);
+        EXPECT_EQ(save_in_child(err_path + "/err", 0, 0), "");
+        struct stat st;
+        ASSERT_EQ(stat(null_device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        for (const std::string& name : list_dir(nodes)) EXPECT_FALSE(is_temp_file_name(name)) << name;
+        unlink(file.c_str());
+    }
+    {
+        SCOPED_TRACE("a FIFO that somebody reads");
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        pid_t reader = fork();
+        if (reader == 0) {
+            alarm(10);
+            write_file(err_path + "/read", read_file(file));
+            _exit(0);
+        }
+        EXPECT_EQ(save_in_child(err_path + "/err", 0, 0), "");
+        waitpid(reader, nullptr, 0);
+        EXPECT_EQ(read_file(err_path + "/read"), DEFAULT_FILE);
+        struct stat st;
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    {
+        SCOPED_TRACE("a FIFO nobody reads");
+        EXPECT_EQ(save_in_child(err_path + "/err", 0, 0), expected_err) << "reported, without hanging";
+        struct stat st;
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    for (const std::string& name : list_dir(home)) EXPECT_FALSE(is_temp_file_name(name)) << name;
+    remove_tree(nodes);
+    remove_tree(err_path);
+}
+
+// A save as root (sudo keeping HOME) must not take the file from its owner;
+// where the owner cannot be kept the file is written in place.
+TEST_F(SettingsFile, ReplacementKeepsOwnerAndGroup)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    const uid_t PLAYER = 1234, OTHER = 5678;
+    const std::string err_path = make_temp_dir();
+    struct stat st;
+
+    write_file(file, "SCORE_HIGH = 1\n");
+    ASSERT_EQ(chown(file.c_str(), PLAYER, PLAYER), 0);
+    settings.high_score = 22222;
+    EXPECT_EQ(save_in_child(err_path + "/err", 0, 0), "");
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, PLAYER);
+    EXPECT_EQ(st.st_gid, PLAYER);
+    EXPECT_NE(read_file(file).find("SCORE_HIGH = 22222\n"), std::string::npos);
+
+    // The player may write the file but may not give a new one to its
+    // owner: the old file is rewritten and keeps owner and group.
+    ASSERT_EQ(chown(home.c_str(), PLAYER, PLAYER), 0);
+    ASSERT_EQ(chown(file.c_str(), OTHER, OTHER), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ino_t inode = 0;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    inode = st.st_ino;
+    settings.high_score = 33333;
+    EXPECT_EQ(save_in_child(err_path + "/err", 0, PLAYER), "");
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, OTHER);
+    EXPECT_EQ(st.st_gid, OTHER);
+    EXPECT_EQ(st.st_ino, inode) << "written in place";
+    EXPECT_NE(read_file(file).find("SCORE_HIGH = 33333\n"), std::string::npos);
+    EXPECT_EQ(list_dir(home), std::vector<std::string>{".ploxitanerrc"});
+    remove_tree(err_path);
+}
+
+TEST_F(SettingsFile, LeftoversOfKilledSavesAreRemovedAndNothingElse)
+{
+    // What a save killed between creating and renaming its file leaves.
+    for (int i = 0; i < 3; ++i) {
+        std::string name = file + ".tmp-XXXXXX";
+        int fd = mkstemp(name.data());
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    const std::vector<std::string> kept = {".ploxitanerrc.tmp-abc", ".ploxitanerrc.tmp-abcdefg",
+                                           ".ploxitanerrc.tmp-ab_de!", "x.ploxitanerrc.tmp-abcdef",
+                                           ".ploxitanerrc.tmp-dir123", ".ploxitanerrc.tmp-lnk123",
+                                           "notes.tmp-abcdef"};
+    for (const std::string& name : kept) {
+        std::string path = home + "/" + name;
+        if (name.find("dir") != std::string::npos) ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        else if (name.find("lnk") != std::string::npos) ASSERT_EQ(symlink(file.c_str(), path.c_str()), 0);
+        else write_file(path, "mine");
+    }
+    save_settings();
+    std::vector<std::string> expected = kept;
+    expected.push_back(".ploxitanerrc");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> now = list_dir(home);
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, expected);
+    EXPECT_EQ(read_file(file), DEFAULT_FILE);
+}
+
+// A home that leaves room for the settings path but not for the temporary
+// name beside it (11 characters longer) still gets its file.
+TEST_F(SettingsFile, TemporaryNameTooLongForAPathWritesInPlace)
+{
+    const size_t want = PATH_MAX - 1 - std::string("/.ploxitanerrc").size();
+    std::string deep = home;
+    while (deep.size() < want) {
+        size_t part = std::min<size_t>(200, want - deep.size() - 1);
+        if (part == 0) part = 1;
+        deep += "/" + std::string(part, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << deep.size();
+    }
+    ASSERT_EQ(deep.size(), want);
+    setenv("HOME", deep.c_str(), 1);
+    settings.joy_bomb = 6;
+    testing::internal::CaptureStderr();
+    save_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    settings.joy_bomb = 1;
+    load_settings();
+    EXPECT_EQ(settings.joy_bomb, 6);
+}
+
+// After the rename the directory is synced, so the new entry is on disk.
+TEST_F(SettingsFile, DirectoryIsSyncedAfterTheRename)
+{
+    char real_home[PATH_MAX];
+    ASSERT_NE(realpath(home.c_str(), real_home), nullptr);
+    write_file(file, "SCORE_HIGH = 1\n");
+    std::vector<std::string> synced;
+    std::string at_directory_sync;
+    on_fsync = [&](const std::string& path) {
+        synced.push_back(path);
+        if (path == real_home) at_directory_sync = read_file(file);
+    };
+    save_settings();
+    on_fsync = nullptr;
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_NE(synced[0], real_home) << "the file itself first";
+    EXPECT_EQ(synced[1], real_home);
+    EXPECT_EQ(at_directory_sync, DEFAULT_FILE) << "synced after the rename";
 }
 
 } // namespace

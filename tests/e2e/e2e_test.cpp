@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -374,6 +376,33 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     EXPECT_GT(loud, 1000u) << "no audible output in " << pcm.size() << " bytes";
 }
 
+// What the installed launcher prints on standard error for --version when
+// started without HOME from `dir`, as the user `uid` (0: stay who we are).
+std::string launcher_err_without_home(const std::string& launcher, const std::string& dir, uid_t uid,
+                                      const std::string& err_file)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open("/dev/null", O_WRONLY);
+        if (err < 0 || out < 0) _exit(126);
+        dup2(err, 2);
+        dup2(out, 1);
+        if (uid && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
+        if (chdir(dir.c_str()) != 0) _exit(124);
+        unsetenv("HOME");
+        execl(launcher.c_str(), launcher.c_str(), "--version", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream f(err_file);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 // The installed game: a launcher under any prefix that runs from any
 // working directory.
 TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
@@ -397,6 +426,29 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
 
     std::string version = run_output("cd / && HOME='" + home + "' '" + launcher + "' --version 2>/dev/null");
     EXPECT_EQ(version, "Ploxitaner 0.0.13");
+
+    // Without HOME the settings file is the one in the home directory of
+    // the password database, never one in the data folder; the load at
+    // start-up names it.
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string pw_rc = std::string(pw->pw_dir) + "/.ploxitanerrc";
+    std::string err = launcher_err_without_home(launcher, "/", 0, tmp + "/err");
+    EXPECT_EQ(err.find("$HOME not set"), std::string::npos) << err;
+    if (access(pw_rc.c_str(), F_OK) != 0) {
+        EXPECT_EQ(err, "Cannot read config & score file '" + pw_rc + "'; using defaults!\n");
+    }
+    // A user the password database does not know: the directory the game
+    // was started from.
+    const uid_t STRANGER = 54321;
+    if (geteuid() == 0 && !getpwuid(STRANGER)) {
+        const std::string start = tmp + "/start";
+        ASSERT_EQ(chmod(tmp.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+        ASSERT_EQ(chown(start.c_str(), STRANGER, STRANGER), 0);
+        EXPECT_EQ(launcher_err_without_home(launcher, start, STRANGER, tmp + "/err"),
+                  "Cannot read config & score file '" + start + "/.ploxitanerrc'; using defaults!\n");
+    }
 
     start_game({"--nosound"}, launcher, "/");
     if (HasFatalFailure()) return;

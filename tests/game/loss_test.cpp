@@ -212,3 +212,102 @@ TEST_F(LossTest, AWonGameEndsWithoutTheGameOverSound)
     EXPECT_TRUE(fake_audio.calls.empty());
     EXPECT_EQ(0u, fake_platform.slept);
 }
+
+// The boss's killing hit lands while the ship is already going down: the win
+// takes precedence, through the real frame, with the victory's own turn rules.
+class KilledWhileDyingTest : public LossTest {
+protected:
+    void SetUp() override
+    {
+        LossTest::SetUp();
+        install_test_images();
+    }
+    // Player one at the boss level on the last ship; the boss, one hit from
+    // its end, lies in the path of a laser that this frame's laser pass
+    // moves onto it.
+    void arrange(int choice)
+    {
+        setup_game(choice);
+        PlayerState& p = players[0];
+        p.level = BOSS_LEVEL;
+        p.lives = 0;
+        p.shield = 0;
+        p.ship_x = 1000;
+        p.wave_timer = 300;
+        Enemy& boss = enemy_pools[0][0];
+        boss = Enemy{1, ENEMY_BOSS, ENEMY_ACTIVE, 0, 1, 1300, 200, 0, 0, 0, -1, 0};
+        lasers[0] = Laser{1, 100, SCREEN_WIDTH, 240};
+    }
+    // Frames until the game ends or the turn passes (without drawing, which
+    // has no say in the rules); no frame may lose a ship of player one.
+    void play_out_the_victory()
+    {
+        for (int i = 0; i < 1100 && !session.abort_requested && session.current_player == 0; ++i) {
+            update_game();
+            ASSERT_EQ(0, players[0].dying) << "frame " << i;
+            ASSERT_EQ(0, players[0].lives) << "frame " << i;
+        }
+        EXPECT_EQ(1000, players[0].victory);
+    }
+};
+
+TEST_F(KilledWhileDyingTest, OnePlayerOnTheLastShipWinsWithoutTheGameOver)
+{
+    struct Case {
+        const char* name;
+        int dying;  // 0: a bullet hits the ship in the frame of the killing hit
+    };
+    const Case cases[] = {{"hit in the same frame", 0}, {"after the burst", 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_game_state();
+        install_test_images();
+        arrange(0);
+        PlayerState& p = players[0];
+        if (c.dying == 0) bullets[0] = Bullet{1, 10, 0, p.ship_x + 10, p.ship_y, 0, 0};
+        else p.dying = c.dying;
+        const int ship_x = p.ship_x, ship_y = p.ship_y;
+
+        run_game_frame();
+        if (c.dying == 0) {
+            int hit_sounds = 0;
+            for (int s = SND_BOSS_SUCCESS1; s < SND_BOSS_SUCCESS1 + 3; ++s) hit_sounds += count_plays(s, 1);
+            EXPECT_EQ(1, hit_sounds) << "the bullet did hit the ship";
+        }
+        EXPECT_EQ(1, p.victory);
+        EXPECT_EQ(0, p.dying);
+        EXPECT_EQ(BOSS_DYING, enemy_pools[0][0].state);
+        run_game_frame();
+        EXPECT_EQ(ship_x, p.ship_x);
+        EXPECT_EQ(ship_y + 1, p.ship_y) << "sinks from where it was";
+
+        play_out_the_victory();
+        EXPECT_EQ(1, session.abort_requested);
+        fake_audio.calls.clear();
+        end_game();
+        EXPECT_TRUE(fake_audio.calls.empty()) << "no game-over sound after a won game";
+    }
+}
+
+TEST_F(KilledWhileDyingTest, TwoPlayersTheWinnerIsNotTreatedAsOut)
+{
+    arrange(1);
+    players[0].dying = 8;
+    players[1].lives = 2;
+    run_game_frame();
+    EXPECT_EQ(1, players[0].victory);
+    EXPECT_EQ(0, players[0].dying);
+
+    play_out_the_victory();
+    EXPECT_EQ(0, session.abort_requested);
+    ASSERT_EQ(1, session.current_player) << "player two has a spare ship";
+    EXPECT_EQ(49, players[1].shield) << "placed afresh";
+
+    // Player two's losses never hand the turn back to the finished winner.
+    players[1].shield = 0;
+    lose_and_finish();
+    EXPECT_EQ(1, session.current_player);
+    EXPECT_EQ(1, players[1].lives);
+    EXPECT_EQ(0, players[0].lives);
+    EXPECT_EQ(1000, players[0].victory);
+}

@@ -87,7 +87,15 @@ static void fake_delay(uint32_t ms)
 }
 static int fake_poll_event(InputEvent* out)
 {
-    if (fake_platform.next >= fake_platform.queue.size()) return 0;
+    if (fake_platform.stop && !fake_platform.stop_sent) {
+        fake_platform.stop_sent = true;
+        *out = InputEvent{INPUT_STOP, 0, 0, 0, 0};
+        return 1;
+    }
+    if (fake_platform.next >= fake_platform.queue.size()) {
+        fake_platform.stop_sent = false;
+        return 0;
+    }
     *out = fake_platform.queue[fake_platform.next++];
     // A frame break: the queue reads as empty once.
     return out->type == INPUT_NONE ? 0 : 1;

@@ -37,6 +37,10 @@ struct FakePlatform {
     int flips = 0;
     int updates = 0;
     std::vector<int> in_game;        // set_in_game calls, in order
+    // As after a stop signal: every drain of the queue then begins with an
+    // INPUT_STOP, as the real queue hands them out.
+    bool stop = false;
+    bool stop_sent = false;
     void clear() { *this = FakePlatform(); }
 };
 

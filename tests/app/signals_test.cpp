@@ -1,0 +1,67 @@
+// The stop signals behind the real event queue: SIGTERM, SIGINT and SIGHUP,
+// caught after SDL's own handlers, make every drain of the queue begin with
+// an INPUT_STOP; a window close stays a window close.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <vector>
+
+#include "app/platform.h"
+#include "app/platform_sdl.h"
+#include "support/fakes.h"
+
+namespace {
+
+std::vector<int> drain()
+{
+    std::vector<int> types;
+    InputEvent e;
+    while (SDL_PLATFORM.poll_event(&e)) types.push_back(e.type);
+    return types;
+}
+
+class StopSignals : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        open_test_screen();
+        install_stop_signals();
+        drain();
+    }
+    void TearDown() override
+    {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+        stop_requested = 0;
+        drain();
+    }
+};
+
+TEST_F(StopSignals, EachSignalMakesEveryDrainBeginWithAStop)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        stop_requested = 0;
+        drain();
+        EXPECT_EQ(drain(), std::vector<int>{}) << "no stop before the signal";
+        raise(sig);
+        SDL_Event close = {};
+        close.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&close), 0);
+        EXPECT_EQ(drain(), (std::vector<int>{INPUT_STOP, INPUT_QUIT}));
+        EXPECT_EQ(drain(), std::vector<int>{INPUT_STOP}) << "and again in the next drain";
+    }
+}
+
+// A player who started the game with hangups ignored (nohup) keeps it so.
+TEST_F(StopSignals, AnIgnoredHangupStaysIgnored)
+{
+    signal(SIGHUP, SIG_IGN);
+    install_stop_signals();
+    raise(SIGHUP);
+    EXPECT_EQ(drain(), std::vector<int>{});
+    raise(SIGINT);
+    EXPECT_EQ(drain(), std::vector<int>{INPUT_STOP});
+}
+
+} // namespace
