@@ -112,8 +112,11 @@ void load_highscores()
     file_writable = 1;
     char* path = highscores_path();
     if (!path) return;
-    FILE* f = fopen(path, "r");
-    if (!f) {
+    size_t size = 0;
+    char* text = read_small_file(path, HIGHSCORE_FILE_MAX, &size);
+    if (!text) {
+        // Missing: an empty table. Anything else (a directory, a FIFO, a
+        // file too long or unreadable) is not ours to replace.
         if (errno != ENOENT) {
             file_writable = 0;
             fprintf(stderr, "Cannot read high-score file '%s'; it is left as it is!\n", path);
@@ -122,25 +125,26 @@ void load_highscores()
         return;
     }
     bool damaged = false;
-    char line[HIGHSCORE_LINE_MAX + 1];
-    while (fgets(line, sizeof line, f)) {
-        size_t len = strlen(line);
-        if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
+    for (size_t pos = 0; pos < size;) {
+        const char* start = text + pos;
+        const char* nl = static_cast<const char*>(memchr(start, '\n', size - pos));
+        const size_t len = nl ? static_cast<size_t>(nl - start) : size - pos;
+        pos += len + (nl ? 1 : 0);
+        char line[HIGHSCORE_LINE_MAX + 1];
+        if (len > static_cast<size_t>(HIGHSCORE_LINE_MAX) || memchr(start, '\0', len)) {
+            damaged = true;
+            continue;
+        }
+        memcpy(line, start, len);
+        line[len] = '\0';
         if (strcmp(line, HEADER) == 0) continue;
         HighScoreEntry e;
         // In file order, so of two equal scores the earlier line stays above.
         if (parse_highscore_line(line, &e)) insert_highscore(highscores, e.initials, e.score, e.level);
         else damaged = true;
     }
-    if (ferror(f)) {
-        // A directory, or a read error part-way: the file is not ours to replace.
-        highscores.count = 0;
-        file_writable = 0;
-        fprintf(stderr, "Cannot read high-score file '%s'; it is left as it is!\n", path);
-    } else if (damaged) {
-        fprintf(stderr, "High-score file '%s' has damaged lines; only the good ones are kept!\n", path);
-    }
-    fclose(f);
+    if (damaged) fprintf(stderr, "High-score file '%s' has damaged lines; only the good ones are kept!\n", path);
+    free(text);
     free(path);
 }
 

@@ -7,6 +7,8 @@
 const int HIGHSCORE_COUNT = 10;
 const int INITIALS_LENGTH = 3;
 const int HIGHSCORE_LINE_MAX = 127;
+// Far beyond ten lines; a longer file is not a table of ours.
+const int HIGHSCORE_FILE_MAX = 1 << 20;
 
 // What an initial may be, in the order Up steps through them: every one has
 // a look of its own in the front-end font (a blank erases its cell).

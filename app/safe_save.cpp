@@ -185,3 +185,44 @@ int save_file_atomically(const char* path, const char* data, size_t len)
     free(target);
     return ok ? 0 : -1;
 }
+
+// Reads until end of file, an error or `cap` bytes.
+static bool read_up_to(int fd, char* buf, size_t cap, size_t* got)
+{
+    size_t n = 0;
+    while (n < cap) {
+        ssize_t r = read(fd, buf + n, cap - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        n += static_cast<size_t>(r);
+    }
+    *got = n;
+    return true;
+}
+
+char* read_small_file(const char* path, size_t max, size_t* size)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    char* text = nullptr;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        const bool regular = S_ISREG(st.st_mode);
+        // One byte beyond the limit tells a file that is too long from one
+        // at the limit; a device gets one byte to show it is not empty.
+        const size_t cap = regular ? max + 1 : 1;
+        text = static_cast<char*>(malloc(cap));
+        size_t n = 0;
+        if (text && read_up_to(fd, text, cap, &n) && n < cap) {
+            *size = n;
+        } else {
+            free(text);
+            text = nullptr;
+        }
+    }
+    close(fd);
+    // Refused for what it is, not missing: a caller tells the two apart.
+    if (!text) errno = EINVAL;
+    return text;
+}

@@ -1,4 +1,5 @@
-// Replacing a small file without ever leaving a half-written one behind.
+// Reading a small file without ever hanging on it, and replacing it without
+// ever leaving a half-written one behind.
 #pragma once
 #include <cstddef>
 
@@ -12,3 +13,11 @@
 // replacement the old file stays as it was, no temporary file is left, and
 // -1 is returned.
 int save_file_atomically(const char* path, const char* data, size_t len);
+
+// The whole file in a newly allocated buffer (the caller frees it), or null
+// when it cannot be read, with errno ENOENT when it is missing. Opened
+// without blocking, so a FIFO or a terminal never stalls start-up; only a
+// regular file of at most max bytes is read, and a device only when it reads
+// as empty at once, like /dev/null (a discarded file). FIFOs, sockets,
+// directories, endless or blocking devices count as unreadable.
+char* read_small_file(const char* path, size_t max, size_t* size);

@@ -133,51 +133,6 @@ int32_t clamp_volume(int32_t v)
 
 namespace {
 
-// Reads until end of file, an error or `cap` bytes.
-bool read_up_to(int fd, char* buf, size_t cap, size_t* got)
-{
-    size_t n = 0;
-    while (n < cap) {
-        ssize_t r = read(fd, buf + n, cap - n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        n += static_cast<size_t>(r);
-    }
-    *got = n;
-    return true;
-}
-
-// The whole file in a newly allocated buffer, or null when it cannot be
-// read. Opened without blocking, so a FIFO or a terminal never stalls
-// start-up; only a regular file of at most SETTINGS_FILE_MAX bytes is read,
-// and a device only when it reads as empty at once, like /dev/null (a
-// discarded settings file). FIFOs, sockets, directories, endless or
-// blocking devices count as unreadable.
-char* read_settings_text(const char* path, size_t* size)
-{
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    char* text = nullptr;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
-        const bool regular = S_ISREG(st.st_mode);
-        // One byte beyond the limit tells a file that is too long from one
-        // at the limit; a device gets one byte to show it is not empty.
-        const size_t cap = regular ? static_cast<size_t>(SETTINGS_FILE_MAX) + 1 : 1;
-        text = static_cast<char*>(malloc(cap));
-        size_t n = 0;
-        if (text && read_up_to(fd, text, cap, &n) && n < cap) {
-            *size = n;
-        } else {
-            free(text);
-            text = nullptr;
-        }
-    }
-    close(fd);
-    return text;
-}
-
 // The text in pieces as a line reader with a buffer of SETTINGS_LINE_MAX
 // characters cuts it: up to and including a newline, or 127 characters.
 void read_lines(const char* text, size_t size)
@@ -208,7 +163,7 @@ void load_settings()
     char* path = settings_path();
     if (!path) return;
     size_t size = 0;
-    char* text = read_settings_text(path, &size);
+    char* text = read_small_file(path, SETTINGS_FILE_MAX, &size);
     if (!text) {
         fprintf(stderr, "Cannot read config & score file '%s'; using defaults!\n", path);
         free(path);

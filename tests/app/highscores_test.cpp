@@ -224,6 +224,35 @@ TEST_F(HighScoreFile, UnreadableFileIsNeverOverwritten)
     EXPECT_EQ(list_dir(home), std::vector<std::string>{".ploxitaner-scores"});
 }
 
+// A FIFO nobody writes to and an endless device would hang a plain read at
+// start-up; each is refused at once (a child with an alarm fails rather
+// than hangs) and the file is never replaced.
+TEST_F(HighScoreFile, FifosAndEndlessDevicesAreRefusedWithoutHanging)
+{
+    struct Case {
+        const char* name;
+        bool fifo;
+    };
+    for (const Case& c : {Case{"fifo", true}, Case{"link to /dev/zero", false}}) {
+        SCOPED_TRACE(c.name);
+        unlink(file.c_str());
+        if (c.fifo) ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0);
+        EXPECT_EXIT(
+            {
+                alarm(5);
+                load_highscores();
+                if (highscores.count != 0) _exit(3);
+                insert_highscore(highscores, "NEW", 1000, 5);
+                _exit(save_highscores() != 0 ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), "Cannot read high-score file");
+        struct stat st;
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true) << "the file was replaced";
+    }
+}
+
 TEST_F(HighScoreFile, WithoutHomeTheCurrentDirectoryIsUsed)
 {
     char cwd[4096];
