@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # One entry point for players and contributors:
 #   ./build.sh play   install what building and playing need, build the game
 #                     and its data in build/, start it (game options follow)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The asset vocabulary: every picture, sound and music track by catalogue
 // index. Animation code adds frame numbers to the first index of a run, so
 // the order here is load-bearing.

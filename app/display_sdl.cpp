@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display behind the picture: the video mode (a window at a whole-number
 // scale, or a full screen at the desktop's own resolution), the scaled copy
 // of the picture onto it, the F11 switch and the pointer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Process-wide values that game and world code read without needing the
 // media library's headers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-score table and its file: one line per game, best first.
 #include "app/highscores.h"
 

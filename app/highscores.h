@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The table of the ten best games, with initials, and the file beside the
 // settings file that keeps it between runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pieces of media set-up that run on the loading screen, apart so that
 // they can be driven frame by frame.
 #pragma once

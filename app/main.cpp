@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Entry point: defaults, the settings file, the command line, the high-score
 // table, media, the mode loop, and the settings file again on the way out.
 #include "app/cmdline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Media set-up: video, audio and joystick, every asset behind the loading
 // screen, and the press-a-key wait. Every fatal failure ends the process.
 #include "app/media.h"

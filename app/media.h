@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The media layer's process-wide state: the screen, the loaded pictures,
 // the joystick count, the wave table and the process-wide flags.
 #pragma once

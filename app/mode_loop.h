@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mode loop between the title screen, the games and the options screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seam between the game and the machine. Everything above this header
 // is plain and deterministic; the real implementations (platform_sdl.cpp)
 // talk to SDL and SDL_mixer, and tests install fakes that script events,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mixer objects behind the SDL audio backend, filled by setup_media,
 // and the stop signals behind the event queue.
 #pragma once

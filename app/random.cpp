@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/random.h"
 
 // PCG32: small, fast and with good low bits, which matter because every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one pseudo-random generator of the program. Game logic and drawing
 // draw from the same stream, so a seeded game replays exactly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording and playing back games through the platform and audio seams.
 #include "app/replay.h"
 

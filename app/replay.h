@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replays: --record FILE keeps every game of a run, --replay FILE plays
 // them back in the window, --replay FILE --verify re-runs them headless and
 // checks each game's end against the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay file: its input stream records and the parser that reads a
 // whole file, trusting none of its lengths, counts or values.
 #include "app/replay_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay file's input stream: one record per answer the game got from
 // the machine, in the order it asked. Shared by the recorder, the player
 // and the file parser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one routine that replaces the program's files in the home directory.
 #include "app/safe_save.h"
 

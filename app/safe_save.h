@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading a small file without ever hanging on it, and replacing it without
 // ever leaving a half-written one behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How large the 800 x 480 picture is shown: the whole-number scale of a
 // window or a full screen, and the nearest-neighbour enlargement itself.
 // Plain arithmetic on sizes and pixel rows, so it is testable without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings and score file: sixteen text lines in the home directory and
 // the key bindings after them, read once at start-up and written once at a
 // normal end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Volumes, joystick mapping and the high score, process-wide, and the
 // settings and score file that keeps them between runs.
 #pragma once

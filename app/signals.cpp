@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The signals that ask the program to end: a flag, set by a handler that
 // does nothing else, which the event queue turns into INPUT_STOP.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound cue player: one entry point for every effect, with a per-channel
 // override so that an important sound is not cut off by a minor one.
 #include "app/sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound cues: every effect goes through play_sound, which keeps a per-channel
 // override so that an important sound is not cut off by a minor one.
 #pragma once

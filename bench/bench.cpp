@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frame-cost benchmark: the CPU time of every screen and of the game's
 // steady and heaviest moments, frame by frame, against a floor of bare
 // full-screen fills and flips measured in the same run; and the start-up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The benchmark's shared pieces: the cost clock, frame samples, the
 // platform that never sleeps, and the scenario table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Clocks, samples and the bench platform.
 #include <SDL.h>
 #include <dirent.h>

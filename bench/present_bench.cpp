@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presenting a frame: the 800 x 480 picture copied onto a window at scale
 // 1, 2 and 3 and flipped, against a bare fill and flip of the same window,
 // measured side by side in one run. Goal: the present adds at most half of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The situations the benchmark measures: every screen, its entry, and the
 // game's steady and heaviest moments. Each fills its Samples with one cost
 // per frame; set-up done between frames to hold a situation steady is left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-game controls: the event queue becomes held flags and immediate actions.
 #include "app/catalogue.h"
 #include "app/flags.h"

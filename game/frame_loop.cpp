@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One game: set-up, the fixed order of phases in a frame, pacing, the music
 // rule and the end-of-game jingle.
 #include "app/catalogue.h"

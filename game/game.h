@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One game in progress: the session, the two players, the controls and the
 // lasers. Every phase works on players[session.current_player].
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Losing a ship, respawning, passing the turn, and the victory sequence.
 #include "app/catalogue.h"
 #include "app/random.h"

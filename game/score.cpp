@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Points, extra ships and the smart bomb.
 #include "app/catalogue.h"
 #include "app/settings.h"

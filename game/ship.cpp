@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ship flight, the laser pool and the camera lead.
 #include "app/catalogue.h"
 #include "app/flags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Blits and fills on the screen surface, with the clipping SDL gives.
 // Shared by the play field, the status area and the front-end screens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Explosion fragments, points labels and boss flame puffs: fixed pools,
 // spawned by the game, moved once per frame, drawn at their places in the
 // frame's draw order.

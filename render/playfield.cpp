@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One complete picture of the game in progress, painted back to front.
 // Only the current player's world is drawn; the game-wide pools are drawn
 // whichever turn spawned them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The presentation layer's own state: the star field, the three effect
 // pools and the status message. All fixed arrays; a game clears the pools
 // (clear_effects) and places the stars (place_stars) at set-up.

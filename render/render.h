@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Painting a game frame: the play field, the status area and the effect
 // pools. Drawing goes to the SDL surface `screen` (app/media.h).
 #pragma once

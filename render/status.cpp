@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The status area (status picture, scanner, ships, bombs, scores, levels),
 // the status message and the overlays drawn last over the play field.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The initials entry after a game and the high-score table, exposed so that
 // tests can drive them one event and one frame at a time.
 #pragma once

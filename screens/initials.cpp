@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The initials entry: three letters stepped through the alphabet with the
 // arrows, the stick or the hat, in the front-end font.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options screen, dressed as a text editor with the settings file open.
 #include "screens/options.h"
 

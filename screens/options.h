@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options screen's state and steps, exposed so that tests can drive it
 // one frame at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pause screen: one of four animations made from a frozen copy of the
 // game picture, until a key or button is pressed.
 #include "screens/pause.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Raw pixel access for the front-end screens, whose per-pixel effects would
 // cost a slow machine its frame rate as one-pixel blits. Callers lock the
 // surface around a batch of reads or writes.

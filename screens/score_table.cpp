@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-score table screen, and the entry of a finished game's scores.
 #include <cstdio>
 #include <cstring>

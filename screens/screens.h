@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The front-end screens and their bitmap text.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8 x 8 bitmap font of the front-end screens, on a 100 x 48 cell grid.
 #include <cstdio>
 #include <cstring>

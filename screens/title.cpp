@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title screen: a spinning, streaking starfield, the title reveal, the
 // menu and the last scores.
 #include "screens/title.h"

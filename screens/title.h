@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title screen's state and its frame steps, exposed so that tests can
 // drive it one frame at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The baiter's homing flight, which the boss borrows for its own movement.
 #pragma once
 

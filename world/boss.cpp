@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The boss of the last level: its step in the enemy pass, a hit, and what
 // its final destruction does to the rest of the world. The pass runs the
 // materialisation step right after update_boss.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Combat: enemy bullets, the player's lasers against enemies, the ship
 // running into them, and what destroying an enemy brings.
 #include "app/catalogue.h"

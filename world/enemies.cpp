@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The enemy pass: every live enemy of the current player, in slot order,
 // runs its kind's behaviour, its warp-in step, the laser and contact tests.
 #include "world/world.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The lesser enemy kinds: bomber, mine, pod, swarmer and baiter. Each moves
 // whatever its state, materialising included; the pass runs the
 // materialisation step itself right after these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The penguinoids: placing them, and the per-frame pass that walks, drops,
 // catches, sets down and shoots them.
 #include "app/catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wrapping world's coordinates and the planet's grid of land cells:
 // building it, asking it, and blowing it up when the last penguinoid is gone.
 #include "app/catalogue.h"

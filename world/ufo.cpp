@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ufo and mutant behaviour: one step of the enemy pass for one live enemy.
 // The pass runs the materialisation step itself right after these.
 #include "app/catalogue.h"

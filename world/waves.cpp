@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Creating enemies, the wave clock's schedule, the end of a level and the
 // level bonus that is counted out before the next one.
 #include "app/catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The per-player world tables and the game-wide bullet pool. Cleared when a
 // game starts; nothing here is allocated during play.
 #include "world/world.h"

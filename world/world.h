@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The world of each player: its enemies, penguinoids and surface, plus the
 // game-wide enemy bullets. All code works on the current player's tables.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers of the shell's tests: temporary directories, whole files, and a
 // run of the real program with both output streams captured.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line, run against the real program: what each argument list
 // prints on which stream, and the exit status.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture on the display: which whole-number scale a window or a full
 // screen gets, the enlarged copy block for block, the pointer, and the
 // events the display handles or reports itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The high-score table: where a game enters, the file's lines, and what a
 // missing, damaged or unreadable file does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Media set-up: the loading indicator, the press-a-key wait, a missing
 // picture, and loading without sound.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mode loop with scripted screens: which screen follows which choice,
 // and when the loop ends.
 #include <gtest/gtest.h>

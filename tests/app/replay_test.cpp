@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replays: a recorded game plays back to the same pictures, sounds and
 // state on a machine with other timing, settings and leftovers; damaged
 // files are refused with their message; --verify passes the golden replays.

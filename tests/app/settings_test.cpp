@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings and score file: parse rules, the written layout, the path,
 // and saves that fail without harming the old file.
 #include <gtest/gtest.h>

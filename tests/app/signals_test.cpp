@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stop signals behind the real event queue: SIGTERM, SIGINT and SIGHUP,
 // caught after SDL's own handlers, make every drain of the queue begin with
 // an INPUT_STOP; a window close stays a window close.

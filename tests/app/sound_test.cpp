@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound cue player against the recording mixer: which requests reach
 // the mixer, on which channel, and what the override table remembers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generated sounds and music: levels and edges of every effect, that
 // SDL_mixer takes every file, that tracks play and last as long as the
 // game expects, and that the tool writes the same bytes every time.

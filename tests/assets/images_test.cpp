@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generated pictures: every catalogue file loads, the sizes and layouts
 // the drawing code relies on hold, and the tool writes the same bytes every run.
 #include <gtest/gtest.h>

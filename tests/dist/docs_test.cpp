@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three places a player reads about the game, --help and --usage, the
 // manual page and the README, list the same options and keys, and the
 // README's requirements are the packages build.sh installs: something added

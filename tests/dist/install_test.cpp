@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The installation as a packager makes it: into a staging folder (DESTDIR)
 // for /usr, in the plain layout and in Debian's games layout; what lands
 // where, that the launcher finds the game from there, the copyright note,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: the real game binary in a real X server (Xvfb), driven with
 // real key presses (xdotool), judged by screenshots of its window and by the
 // settings file it writes on the way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SIGTERM, SIGINT and SIGHUP sent to the real game at each of its screens:
 // the program ends with status 0 and the settings file holds the run's
 // values. The three signals of a screen run side by side, each game on an X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Play must not touch the heap: every pool is fixed. The allocator is
 // watched by heap_watch.cpp while frames run.
 #include "game_fixture.h"

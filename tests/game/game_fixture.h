@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A clean game for unit tests: start values, empty pools, fakes installed,
 // the default joystick mapping, sound on and no joystick attached.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Counts the heap allocations the game makes while frames run. The test
 // program replaces the allocator's entry points (or, under the sanitizers,
 // hooks their allocator) so every allocation is seen; one is counted when

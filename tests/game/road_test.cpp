@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's central story through the real frame function: a ufo takes a
 // penguinoid, the player shoots the ufo, catches the falling penguinoid
 // and sets it down. Only the starting positions are arranged; every step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Long stretches of random play through the real frame function, every
 // level and both game sizes, with the whole game state checked after every
 // frame and the heap watched while the frames run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A quiet game scene for drawing tests: flat test pictures, empty pools, no
 // land, stars parked off screen, and a camera whose view x is world x - 600.
 #pragma once

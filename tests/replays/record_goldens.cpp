@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Records the golden replays of the test suite again: the scripted bot
 // plays each planned game on the real pictures while record_game writes it.
 // Run from the build directory after a deliberate change of the rules:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The initials entry and the high-score table, driven by scripted events,
 // and the high-score step after a game.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared helpers for the front-end screen tests.
 #pragma once
 #include <SDL.h>

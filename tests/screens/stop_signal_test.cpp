@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stop (SIGTERM, SIGINT or SIGHUP, handed out by the event queue) ends
 // every screen as the program's end asks: a game, its pause and its game
 // over included, as a window close during play, every other screen as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scripted player on a machine of virtual time: it reads the game each
 // frame and presses keys as a simple player would (chase the nearest enemy
 // and shoot, catch a falling penguinoid and set it down, a smart bomb now

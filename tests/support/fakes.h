@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test doubles for the platform seam: a scripted event queue, a virtual
 // clock that never sleeps, and an audio backend that records every call.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Outside programs some tests drive (Xvfb, xdotool, import, checkers).
 #pragma once
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private virtual X server for tests that need a real display.
 #pragma once
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Extras for the enemy behaviour tests on top of the world fixture: a world
 // with the ship out of firing range, and a look ahead into the random stream
 // so a test can say which draw decided what.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The boss: its hits, poses, firing, mines, smoke and the final fall.
 #include <set>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lasers against enemies, the ship running into them, destroying them, the
 // pod's burst, and the enemies' bullets.
 #include "world_fixture.h"

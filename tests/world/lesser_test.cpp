@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bomber, mine, pod, swarmer and baiter, one frame at a time.
 #include <cstdlib>
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Penguinoids: placement, walking, falling, catching, setting down, being
 // shot, the planet's end, and level 20.
 #include "world_fixture.h"

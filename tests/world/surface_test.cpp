@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The planet's grid, the world's coordinates and the planet's destruction.
 #include "world_fixture.h"
 

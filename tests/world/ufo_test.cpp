@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ufo abduction and mutant chase, driven frame by frame on a bare world.
 #include <cstdlib>
 #include <set>

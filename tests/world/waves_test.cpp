@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Creating enemies, the wave schedule, the level end and the level bonus.
 #include "world_fixture.h"
 

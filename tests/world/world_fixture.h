@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh one-player game at a chosen level for world tests: fakes
 // installed, generator seeded, every pool and grid empty, nothing drawn.
 // Every played sound is recorded (no channel ever reads as busy).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The asset tool: writes the game's whole data tree (pictures, sounds,
 // music) from the text sources under assets/, deterministically.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio output helpers shared by the sound and music generators: PCM WAV
 // files, Ogg Vorbis encoding, a private seeded noise generator and the
 // level clean-up every effect goes through.

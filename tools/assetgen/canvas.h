@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures in memory for the asset tool: 24-bit colour, with pure white as
 // the transparent colour exactly as the game treats it. Drawing primitives
 // work in integer pixels and never read outside the picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The effect synthesiser: a sound is a few voices (oscillator or noise,
 // pitch sweep or note run, envelope, filter) summed into one mono buffer.
 // Parameters come from the text lines under assets/sounds/.

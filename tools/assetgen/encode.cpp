@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BMP for the game (what its loader reads), written by hand, and PNG for
 // people (the review sheet and the desktop icons), written through libpng.
 #include <png.h>

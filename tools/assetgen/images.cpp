@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // write_images: every catalogue picture as a 24-bit BMP under images/.
 #include "images.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The catalogue pictures, built in memory from the art sources, and the
 // two PNG extras of the tool (the review sheet and the desktop icon).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // For people, not the game: a contact sheet of every picture and the
 // desktop icons, all PNG.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Everything with words on it, the status panel and its icons, and the
 // loading and title screens.
 #include <algorithm>

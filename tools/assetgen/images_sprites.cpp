@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The moving things: ship, penguinoid, enemies, bullets, land and smoke.
 // Hand-drawn grids are posed and combined here; round and spinning things
 // are drawn from shapes so that every frame shares one light and outline.

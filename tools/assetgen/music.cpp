@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The nine music tracks: each is a song text under assets/music/ named
 // after its catalogue file ("wormhole.song" for wormhole.mod). Modules use
 // the sample bank from tones.txt and drums.txt; Ogg tracks are rendered by

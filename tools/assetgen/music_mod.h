@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Four-channel 31-sample ("M.K.") tracker modules with the tool's own
 // synthesised 8-bit samples.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A song as the music text files under assets/music/ describe it: named
 // sections of rows (one cell per channel and row), played in an order.
 // The same song drives the tracker-module writer and the Ogg synthesiser.

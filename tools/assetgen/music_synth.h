@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software synthesiser and sequencer behind the Ogg Vorbis tracks: it
 // plays a song's cells with patches from patches.txt and drum hits from
 // drums.txt, in stereo at 44.1 kHz.

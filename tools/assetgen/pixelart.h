@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text sources of the pictures: one shared palette, pixel-art grids
 // that use it, and the project's pixel font.
 #pragma once

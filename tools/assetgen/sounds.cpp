@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 37 sound effects: synthesised from assets/sounds/effects.txt, written
 // as 16-bit stereo PCM WAV (and keyclick.ogg as mono Ogg Vorbis).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Mix check: the game's own code and mixer, recorded through SDL's disk
 // audio driver, measured as a sound engineer would. Run from the build
 // directory (it reads data/ like the game):
