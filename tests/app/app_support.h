@@ -4,7 +4,10 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "support/xserver.h"
@@ -30,4 +33,31 @@ std::vector<std::string> list_dir(const std::string& path);
 // A data tree under `dir` whose image files link to the built ones, with the
 // named catalogue files left out; no sounds or music unless asked for.
 void link_data_tree(const std::string& dir, const std::vector<std::string>& leave_out, bool with_audio);
+
+// A test with HOME pointed at a fresh temporary folder, `file` named
+// `name` inside it; HOME comes back and the folder goes afterwards.
+class TempHomeTest : public ::testing::Test {
+protected:
+    explicit TempHomeTest(const char* name) : file_name(name) {}
+    void SetUp() override
+    {
+        const char* h = getenv("HOME");
+        had_home = h != nullptr;
+        if (h) old_home = h;
+        home = make_temp_dir();
+        setenv("HOME", home.c_str(), 1);
+        file = home + "/" + file_name;
+    }
+    void TearDown() override
+    {
+        if (had_home) setenv("HOME", old_home.c_str(), 1);
+        else unsetenv("HOME");
+        remove_tree(home);
+    }
+    std::string home, file, old_home;
+    bool had_home = false;
+
+private:
+    const char* file_name;
+};
 

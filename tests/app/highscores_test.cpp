@@ -122,22 +122,12 @@ TEST(HighScoreTable, FileLines)
     EXPECT_EQ(e.level, 17);
 }
 
-class HighScoreFile : public ::testing::Test {
+class HighScoreFile : public TempHomeTest {
 protected:
-    void SetUp() override
-    {
-        const char* h = getenv("HOME");
-        had_home = h != nullptr;
-        if (h) old_home = h;
-        home = make_temp_dir();
-        setenv("HOME", home.c_str(), 1);
-        file = home + "/.ploxitaner-scores";
-    }
+    HighScoreFile() : TempHomeTest(".ploxitaner-scores") {}
     void TearDown() override
     {
-        if (had_home) setenv("HOME", old_home.c_str(), 1);
-        else unsetenv("HOME");
-        remove_tree(home);
+        TempHomeTest::TearDown();
         highscores.count = 0;
     }
     // Loads the file; returns what went to standard error.
@@ -147,8 +137,6 @@ protected:
         load_highscores();
         return testing::internal::GetCapturedStderr();
     }
-    std::string home, file, old_home;
-    bool had_home = false;
 };
 
 TEST_F(HighScoreFile, WrittenTableReadsBack)

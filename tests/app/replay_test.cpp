@@ -26,20 +26,6 @@ const BotPlan TWO_PLAYERS = {"two", 1, 5150, 1000, 650, 6, 0};
 const BotPlan SHORT_GAME = {"short", 0, 9, 120, 0, 0, 0};
 const BotPlan MID_GAME = {"mid", 1, 3, 300, 100, 4, 150};
 
-// The machine of the recording run: default settings, sound on, no stick.
-void recording_machine_state(uint32_t seed)
-{
-    set_default_settings();
-    settings.effects_volume = 5;
-    settings.music_volume = 5;
-    sound_enabled = 1;
-    joystick_count = 0;
-    for (int& o : channel_override) o = 0;
-    message_image = 0;
-    message_timer = 0;
-    seed_random(seed);
-}
-
 struct Recorded {
     std::string bytes;
     BotMachineLog log;

@@ -109,26 +109,14 @@ Stored defaults()
     return stored_now();
 }
 
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public TempHomeTest {
 protected:
+    SettingsFile() : TempHomeTest(".ploxitanerrc") {}
     void SetUp() override
     {
-        const char* h = getenv("HOME");
-        had_home = h != nullptr;
-        if (h) old_home = h;
-        home = make_temp_dir();
-        setenv("HOME", home.c_str(), 1);
-        file = home + "/.ploxitanerrc";
+        TempHomeTest::SetUp();
         set_default_settings();
     }
-    void TearDown() override
-    {
-        if (had_home) setenv("HOME", old_home.c_str(), 1);
-        else unsetenv("HOME");
-        remove_tree(home);
-    }
-    std::string home, file, old_home;
-    bool had_home = false;
 };
 
 struct ParseCase {

@@ -35,15 +35,7 @@ int main(int argc, char** argv)
     }
     int status = 0;
     for (const BotPlan& plan : PLANS) {
-        set_default_settings();
-        settings.effects_volume = 5;
-        settings.music_volume = 5;
-        sound_enabled = 1;
-        joystick_count = 0;
-        for (int& o : channel_override) o = 0;
-        message_image = 0;
-        message_timer = 0;
-        seed_random(plan.seed);
+        recording_machine_state(plan.seed);
         install_bot(plan, 5, nullptr);
 
         std::string path = std::string(argv[1]) + "/" + plan.name;

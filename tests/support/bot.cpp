@@ -5,8 +5,13 @@
 
 #include <cstring>
 
+#include "app/flags.h"
 #include "app/media.h"
+#include "app/random.h"
+#include "app/settings.h"
+#include "app/sound.h"
 #include "game/game.h"
+#include "render/render.h"
 #include "world/world.h"
 
 BotStats bot_stats;
@@ -256,4 +261,17 @@ uint64_t screen_hash()
     }
     SDL_UnlockSurface(screen);
     return h;
+}
+
+void recording_machine_state(uint32_t seed)
+{
+    set_default_settings();
+    settings.effects_volume = 5;
+    settings.music_volume = 5;
+    sound_enabled = 1;
+    joystick_count = 0;
+    for (int& o : channel_override) o = 0;
+    message_image = 0;
+    message_timer = 0;
+    seed_random(seed);
 }

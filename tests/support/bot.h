@@ -30,6 +30,10 @@ struct BotMachineLog {
 // pass at every clock reading, standing in for the time a frame takes.
 void install_bot(const BotPlan& plan, uint32_t tick_step, BotMachineLog* log);
 
+// The machine of a recording run: default settings, sound on, no stick, no
+// overrides or message left over, the generator seeded.
+void recording_machine_state(uint32_t seed);
+
 // The bot's machine with no player: a clock, sleep, flips into `log`,
 // and a mixer that plays into `log`. For replaying what the bot recorded.
 extern const PlatformApi BOT_MACHINE;
