@@ -538,15 +538,16 @@ TEST_F(SettingsFile, NonRegularTargetsAreWrittenInPlace)
     {
         SCOPED_TRACE("a FIFO that somebody reads");
         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-        pid_t reader = fork();
-        if (reader == 0) {
-            alarm(10);
-            write_file(err_path + "/read", read_file(file));
-            _exit(0);
-        }
+        // The reader is open before the save starts (a reader process might
+        // not be yet on a busy machine); the file fits the FIFO's buffer.
+        int reader = open(file.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
         EXPECT_EQ(save_in_child(err_path + "/err", 0, 0), "");
-        waitpid(reader, nullptr, 0);
-        EXPECT_EQ(read_file(err_path + "/read"), DEFAULT_FILE);
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+        close(reader);
+        EXPECT_EQ(got, DEFAULT_FILE);
         struct stat st;
         ASSERT_EQ(lstat(file.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
