@@ -15,6 +15,7 @@
 #include "app/sound.h"
 #include "game/game.h"
 #include "render/draw.h"
+#include "screens/pause.h"
 #include "screens/screens.h"
 
 SDL_Surface* screen;
@@ -311,6 +312,7 @@ void setup_media()
     seed_random(platform->ticks());
     fill_wave_table();
     draw_text_centered(33, "RELEASE 0.0.13");
+    prepare_pause_copy();
     run_press_a_key_loop();
 }
 

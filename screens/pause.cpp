@@ -22,9 +22,9 @@ static const double PI = 3.141592653589793;
 static double deg_cos(int a) { return std::cos(a * PI / 180); }
 static double deg_sin(int a) { return std::sin(a * PI / 180); }
 
-// The copy lives from the first pause to the end of the process: making
-// 1.5 MB afresh at every pause cost the entry frame its zeroing and page
-// faults, and play allocates nothing.
+// The copy lives from set-up (prepare_pause_copy) to the end of the
+// process: making 1.5 MB at a pause cost the entry frame its zeroing and
+// page faults, and play allocates nothing.
 static SDL_Surface* frozen_store;
 
 static bool fits_screen(const SDL_Surface* s)
@@ -54,6 +54,8 @@ static SDL_Surface* copy_screen()
     if (SDL_BlitSurface(screen, nullptr, frozen_store, nullptr) != 0) return nullptr;
     return frozen_store;
 }
+
+void prepare_pause_copy() { copy_screen(); }
 
 void pause_enter(PauseScreen& p)
 {
