@@ -99,11 +99,15 @@ static void title_steady(Samples& out, int frames)
 
 // --- options -----------------------------------------------------------------
 
+// Entry frames are one sample a screen visit; at least a few hundred, so the
+// 99th percentile is not simply the slowest visit.
+static int entry_visits(int frames) { return frames / 4 + 50; }
+
 static void run_options() { run_options_screen(); }
 
 static void options_entry(Samples& out, int frames)
 {
-    for (int i = 0; i < frames / 20 + 20; ++i) {
+    for (int i = 0; i < entry_visits(frames); ++i) {
         Samples all;
         record_screen(all, 0, KEY_ESCAPE, run_options);
         keep_range(out, all, 0, 1);
@@ -153,7 +157,7 @@ static void pause_spotlight(Samples& out, int frames) { pause_effect(out, frames
 static void pause_entry(Samples& out, int frames)
 {
     a_game_picture(3);
-    for (int i = 0; i < frames / 20 + 20; ++i) {
+    for (int i = 0; i < entry_visits(frames); ++i) {
         seed_random(seed_for_effect(i % 4));
         Samples all;
         record_screen(all, 0, KEY_P, run_pause_screen);
