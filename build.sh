@@ -40,6 +40,9 @@ install_missing() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+# The end-to-end tests mostly wait on a game under Xvfb, so two more tests
+# than cores keep the processors busy meanwhile.
+test_jobs() { echo $(( $(jobs) + 2 )); }
 
 # The player's build: the game and its data only, no tests, no benchmark.
 # The switches are spelt out so a build/ once configured otherwise (as the
@@ -63,7 +66,7 @@ build_sanitize() {
 # run_tests DIR TIMEOUT: every test of one build.
 run_tests() {
     (cd "$1" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --output-on-failure -j"$(jobs)" --timeout "$2")
+        ctest --output-on-failure -j"$(test_jobs)" --timeout "$2")
 }
 
 # Runs a built tree's tests again against sdl12-compat, the SDL 1.2 interface
@@ -91,7 +94,7 @@ test_against_sdl12_compat() {
         return 1
     fi
     echo "Testing again against sdl12-compat ($lib)"
-    (cd "$dir" && LD_LIBRARY_PATH="$lib" ctest --output-on-failure -j"$(jobs)" --timeout 600)
+    (cd "$dir" && LD_LIBRARY_PATH="$lib" ctest --output-on-failure -j"$(test_jobs)" --timeout 600)
 }
 
 case "${1:-play}" in
