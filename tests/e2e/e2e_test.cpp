@@ -149,6 +149,9 @@ protected:
     }
 
     // The game's visible window, found afresh after a switch of mode.
+    // The game's window after a mode switch, given the pointer and the
+    // keyboard as a window manager would: without one the X server may
+    // leave the focus on nothing once the full-screen window is gone.
     void find_window()
     {
         window.clear();
@@ -157,6 +160,9 @@ protected:
             if (!found.empty()) window = found.substr(0, found.find('\n'));
             else std::this_thread::sleep_for(50ms);
         }
+        if (window.empty()) return;
+        xdo("mousemove --window " + window + " 400 240");
+        xdo("windowfocus --sync " + window);
     }
 
     std::string log()
