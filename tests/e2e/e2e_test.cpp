@@ -460,7 +460,7 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     start_game({"--nosound"}, launcher, "/");
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
-    key("space", 4500ms);
+    key("space", 7000ms);  // past the title's reveal, also on a busy machine
     Shot title = shot();
     ASSERT_TRUE(title.ok());
     int th = title_height();
@@ -591,7 +591,7 @@ TEST_F(GameOnFullHd, WindowTakesTheLargestScaleWithin90Percent)
     start_game({"--nosound"});
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
-    key("space", 4500ms);
+    key("space", 7000ms);  // past the title's reveal, also on a busy machine
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
     Shot s = shot();
     ASSERT_EQ(s.w, 1600);
@@ -608,7 +608,7 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     start_game({"--nosound", "--fullscreen"});
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
-    key("space", 4500ms);
+    key("space", 7000ms);  // past the title's reveal, also on a busy machine
     expect_title_shown(settled_root_shot(160, 60, 2), 160, 60, 2);
 
     key("F11", 2000ms);
@@ -630,7 +630,7 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     start_game({"--nosound", "-f"});
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
-    key("space", 4500ms);
+    key("space", 7000ms);  // past the title's reveal, also on a busy machine
     expect_title_shown(settled_root_shot(240, 160, 1), 240, 160, 1);
 
     key("Return", 2500ms);
