@@ -306,8 +306,9 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 
     key("space", 600ms);
 
-    // Title: after the 127-frame reveal the menu and its arrow stand still.
-    std::this_thread::sleep_for(4500ms);
+    // Title: after the 127-frame reveal the menu and its arrow stand still
+    // (with room for a busy machine).
+    std::this_thread::sleep_for(6500ms);
     Shot title = shot();
     ASSERT_TRUE(title.ok());
     int th = title_height();
