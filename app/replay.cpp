@@ -78,7 +78,7 @@ uint64_t game_state_hash()
 // occupant need not overwrite every field; clearing them before a recorded
 // or replayed game makes both start from the same memory. The screen is
 // cleared too: a pause on the first frame freezes whatever it shows.
-static void clear_game_memory()
+void clear_game_memory()
 {
     memset(lasers, 0, sizeof lasers);
     memset(enemy_pools, 0, sizeof enemy_pools);

@@ -35,6 +35,10 @@ int scan_replay_option(int argc, char** argv, int* i);
 // player's scores, high score or high-score table.
 bool replay_playing();
 
+// Zeroes the pools, the effects and the screen, as before every recorded or
+// replayed game, so both start from the same memory.
+void clear_game_memory();
+
 // The recorded end of a game, and what a replay reached.
 struct ReplayEnd {
     int32_t frames;

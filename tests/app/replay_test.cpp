@@ -156,13 +156,7 @@ TEST_F(Replay, RecordingLeavesTheGameAsItPlaysWithout)
 {
     BotMachineLog plain;
     // As a recording does, so the hash of the freed slots compares too.
-    memset(enemy_pools, 0, sizeof enemy_pools);
-    memset(penguinoid_tables, 0, sizeof penguinoid_tables);
-    memset(surfaces, 0, sizeof surfaces);
-    memset(bullets, 0, sizeof bullets);
-    memset(lasers, 0, sizeof lasers);
-    memset(stars, 0, sizeof stars);
-    clear_effects();
+    clear_game_memory();
     recording_machine_state(MID_GAME.seed);
     install_bot(MID_GAME, 5, &plain);
     run_game(MID_GAME.choice);

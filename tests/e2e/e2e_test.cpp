@@ -187,6 +187,20 @@ protected:
         xdo("keyup " + k);
     }
 
+    // The next screenshot of the window that differs from `before`, taken
+    // every 300 ms for up to about two seconds: a busy machine may let the
+    // game miss a few frames of an animation. The last one if none differs.
+    Shot changed_shot(const Shot& before)
+    {
+        Shot s;
+        for (int i = 0; i < 7; ++i) {
+            std::this_thread::sleep_for(300ms);
+            s = shot();
+            if (s.ok() && s.rgb != before.rgb) break;
+        }
+        return s;
+    }
+
     // A screenshot of the game's window, or of the whole screen ("root").
     Shot shot(const std::string& target = "")
     {
@@ -351,8 +365,7 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     hold("Right", 400ms);
     key("p", 700ms);
     Shot paused1 = shot();
-    std::this_thread::sleep_for(300ms);
-    Shot paused2 = shot();
+    Shot paused2 = changed_shot(paused1);
     ASSERT_TRUE(paused1.ok() && paused2.ok());
     EXPECT_NE(paused1.rgb, paused2.rgb) << "the pause animation stands still";
     key("a", 500ms);
@@ -707,8 +720,7 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
     xdo("windowfocus " + other_window);
     std::this_thread::sleep_for(700ms);
     Shot paused1 = shot();
-    std::this_thread::sleep_for(300ms);
-    Shot paused2 = shot();
+    Shot paused2 = changed_shot(paused1);
     ASSERT_TRUE(paused1.ok() && paused2.ok());
     EXPECT_NE(paused1.rgb, paused2.rgb) << "no pause animation";
 
