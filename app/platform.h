@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The seam between the game and the machine. Everything above this header
-// is plain and deterministic; the real implementations (platform_sdl.cpp)
+// is plain and deterministic; the real implementations (platform/sdl/)
 // talk to SDL and SDL_mixer, and tests install fakes that script events,
 // run a virtual clock and record every sound.
 #pragma once

@@ -12,7 +12,7 @@
 
 #include "app/flags.h"
 #include "app/media.h"
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 
 static double thread_ms()
 {

@@ -12,7 +12,7 @@
 #include "app/flags.h"
 #include "app/media.h"
 #include "app/platform.h"
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 #include "app/scale.h"
 #include "app/settings.h"
 #include "game/game.h"

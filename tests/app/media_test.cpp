@@ -15,7 +15,7 @@
 #include "app/flags.h"
 #include "app/loader.h"
 #include "app/media.h"
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "app_support.h"

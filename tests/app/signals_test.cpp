@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/platform.h"
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 #include "support/fakes.h"
 
 namespace {

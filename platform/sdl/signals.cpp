@@ -3,7 +3,7 @@
 // does nothing else, which the event queue turns into INPUT_STOP.
 #include <signal.h>
 
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 
 volatile std::sig_atomic_t stop_requested = 0;
 

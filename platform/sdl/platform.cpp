@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The real machine behind the platform seam: SDL's clock, event queue and
 // display updates, and SDL_mixer's channels and music.
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 
 #include "app/media.h"
 #include "app/platform.h"
