@@ -26,6 +26,15 @@ struct Samples {
     double median() const { return percentile(50); }
 };
 
+// --- pacing (measure.cpp) ---
+// Paced, every frame is followed by a real sleep of the screen's frame
+// period, as in the game: caches go cold and the CPU may slow down between
+// frames, and the frame pays for that. Back to back, frames follow at once.
+extern bool bench_paced;
+// The sleep that ends a frame the bench drives itself (a game frame, a
+// floor frame, a screen visit); nothing back to back.
+void between_frames(int period_ms);
+
 // --- the bench platform (measure.cpp) ---
 // A virtual clock that sleeps for free, and a queue that answers "empty"
 // once per frame: each screen's frame loop drains the queue exactly once
