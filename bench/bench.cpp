@@ -258,6 +258,24 @@ static int run_pass(const char* driver, int frames)
     return 0;
 }
 
+// --- the floor alone, for bench/real_game.sh ---------------------------------
+
+// A bare 800 x 480 window filled and flipped, paced as the game paces, on
+// the display the environment names: the floor the real game's frames are
+// compared with. Prints "floor MEDIAN P99".
+static int floor_only(int frames)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
+    if (!SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0)) return 1;
+    pin(0, game_cpu);
+    Samples s;
+    bench_paced = true;
+    measure_floor(s, frames);
+    printf("floor %.4f %.4f\n", s.median(), s.percentile(99));
+    SDL_Quit();
+    return 0;
+}
+
 // --- the two passes, each in a process of its own ----------------------------
 
 static int run_child_pass(const char* driver, int frames, const char* x_display, int x_pid)
@@ -293,6 +311,7 @@ int main(int argc, char** argv)
         else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!strcmp(argv[i], "--cpus") && i + 1 < argc) sscanf(argv[++i], "%d,%d", &game_cpu, &helper_cpu);
         else if (!strcmp(argv[i], "--startup") && i + 2 < argc) startup_child(argv[i + 1], atoi(argv[i + 2]));
+        else if (!strcmp(argv[i], "--floor-only")) pass = "floor";
         else {
             fprintf(stderr, "usage: %s [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]\n",
                     argv[0]);
@@ -302,6 +321,10 @@ int main(int argc, char** argv)
     if (frames < 100) frames = 100;
     if (game_cpu < 0) pick_cpus();
 
+    if (pass && !strcmp(pass, "floor")) {
+        watch_x_server(x_pid);
+        return floor_only(frames);
+    }
     if (pass) {
         // Run directly, a pass uses whatever display the environment names.
         if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", pass, 1);
