@@ -12,6 +12,9 @@ double cost_ms();
 // CPU time in ms of every thread of this process but the main one: the
 // mixer's audio thread.
 double other_threads_ms();
+// CPU time in ms of the whole process (a library's helper threads too),
+// plus that of the X server as in cost_ms().
+double process_cost_ms();
 // Wall clock in ms.
 double wall_ms();
 // Counts the X server with the given process id into cost_ms().

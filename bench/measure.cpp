@@ -36,6 +36,12 @@ double cost_ms()
     return x_server_watched ? own + clock_ms(x_server_clock) : own;
 }
 
+double process_cost_ms()
+{
+    double own = clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+    return x_server_watched ? own + clock_ms(x_server_clock) : own;
+}
+
 double wall_ms() { return clock_ms(CLOCK_MONOTONIC); }
 
 double other_threads_ms()

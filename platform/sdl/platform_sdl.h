@@ -21,8 +21,19 @@ struct DisplayState {
     int x, y;                  // top-left corner of the picture on it
     int desktop_w, desktop_h;  // 0 when unknown
     int in_game;               // a game is being played (hides the pointer)
+    int library_scale;         // >1: the SDL library enlarges the surface by this itself
 };
 extern DisplayState display;
+
+// Whether a window's enlargement may be left to the SDL library where it
+// can do it pixel-exact and cheaper than the game (sdl12-compat: its
+// renderer then uploads 800 x 480 pixels rather than 4 to 9 times as many).
+// On by default; the benchmark turns it off to compare.
+void allow_library_scaling(bool allowed);
+// Whether the linked SDL library can enlarge a window itself.
+bool library_can_scale();
+// Settings the SDL library takes when it starts: called before SDL_Init.
+void prepare_display_library();
 
 // SDL 1.2 reports the desktop's size only before the first video mode.
 void note_desktop_size();

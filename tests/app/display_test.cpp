@@ -162,8 +162,10 @@ int check_window_at(int scale)
     int w, h;
     if (!open_display(0, &w, &h) || w != SCREEN_WIDTH * scale || h != SCREEN_HEIGHT * scale) return 4;
     SDL_Surface* d = display.surface;
-    // At the picture's own size the game draws straight into the window.
-    if (scale == 1) return screen == d ? 0 : 9;
+    // At the picture's own size the game draws straight into the window, and
+    // so it does where the library enlarges the window itself (sdl12-compat;
+    // the end-to-end screenshots check that picture block for block).
+    if (scale == 1 || display.library_scale > 1) return screen == d && d->w == SCREEN_WIDTH ? 0 : 9;
     if (screen == d) return 10;
     auto paint = [](int salt) {
         SDL_LockSurface(screen);

@@ -459,17 +459,19 @@ TEST(MediaSetupDeathTest, DisplayModeFollowsTheDesktop)
                 scale_option = c.asked_scale;
                 setup_media();
                 SDL_Surface* video = SDL_GetVideoSurface();
-                // Only a mode of the picture's own size is drawn into directly.
-                const bool direct = c.w == SCREEN_WIDTH && c.h == SCREEN_HEIGHT;
+                // Only a mode of the picture's own size is drawn into directly;
+                // a window the library enlarges itself is one (sdl12-compat).
+                const int lib = display.library_scale > 1 ? display.library_scale : 1;
+                const bool direct = (c.w == SCREEN_WIDTH && c.h == SCREEN_HEIGHT) || lib > 1;
                 if (!video || !screen || (screen == video) != direct) _exit(4);
                 if (screen->w != SCREEN_WIDTH || screen->h != SCREEN_HEIGHT) _exit(5);
                 if (((video->flags & SDL_FULLSCREEN) != 0) != c.full_granted || fullscreen != (c.full_granted ? 1 : 0))
                     _exit(6);
-                if (video->w != c.w || video->h != c.h) {
+                if (video->w * lib != c.w || video->h * lib != c.h) {
                     fprintf(stderr, "video %dx%d\n", video->w, video->h);
                     _exit(7);
                 }
-                if (display.scale != c.scale || display.x != c.x || display.y != c.y) _exit(8);
+                if (display.scale * lib != c.scale || display.x != c.x || display.y != c.y) _exit(8);
                 fprintf(stderr, "set up\n");
                 _exit(0);
             },
