@@ -180,6 +180,35 @@ static const char* only = nullptr;
 
 static bool wanted(const char* name) { return !only || strstr(name, only); }
 
+static void print_frames(const char* driver, int frames, Samples& floor_paced, Samples& floor_b2b,
+                         const std::vector<Samples>& paced, const std::vector<Samples>& b2b)
+{
+    bench_paced = true;
+    measure_floor(floor_paced, FLOOR_FRAMES_PER_SCENARIO);
+    bench_paced = false;
+    measure_floor(floor_b2b, FLOOR_FRAMES_PER_SCENARIO);
+    const double paced_floor = floor_paced.median(), b2b_floor = floor_b2b.median();
+    printf("\n%s video driver: CPU ms per frame%s, %d frames a scenario (budget 33 ms); paced as the game paces\n"
+           "its frames (a sleep of the frame period after each), and back to back (b2b)\n\n",
+           driver, strcmp(driver, "x11") ? "" : " (the game's thread plus the X server)", frames);
+    printf("| %-44s | %8s | %8s | %6s | %6s | %6s | %6s |\n", "scenario", "median", "p99", "med/fl", "p99/fl",
+           "b2b med", "b2b p99");
+    print_rule(6);
+    print_frame_row("floor: full-screen fill and flip", floor_paced, paced_floor, floor_b2b, b2b_floor);
+    bool met = true;
+    for (int i = 0; i < SCENARIO_COUNT; ++i) {
+        if (paced[i].ms.empty()) continue;
+        print_frame_row(SCENARIOS[i].name, paced[i], paced_floor, b2b[i], b2b_floor);
+        // The music rows are the mixer thread's, not a screen's frame.
+        if (strncmp(SCENARIOS[i].name, "music", 5) != 0)
+            met = met && paced[i].median() <= 2.0 * paced_floor && paced[i].percentile(99) <= 3.0 * paced_floor;
+    }
+    printf("goal (every screen's paced median at most 2.0 x the floor, p99 at most 3.0 x): %s\n",
+           met ? "met" : "NOT met");
+    printf("paced floor %.3f ms, back-to-back floor %.3f ms\n", paced_floor, b2b_floor);
+    fflush(stdout);
+}
+
 static int run_pass(const char* driver, int frames)
 {
     pin(0, game_cpu);
@@ -208,7 +237,9 @@ static int run_pass(const char* driver, int frames)
     // paced as the game runs it, then back to back.
     Samples floor_paced, floor_b2b;
     std::vector<Samples> paced(SCENARIO_COUNT), b2b(SCENARIO_COUNT);
-    for (int i = 0; i < SCENARIO_COUNT; ++i) {
+    int scenarios_wanted = 0;
+    for (int i = 0; i < SCENARIO_COUNT; ++i) scenarios_wanted += wanted(SCENARIOS[i].name);
+    for (int i = 0; i < SCENARIO_COUNT && scenarios_wanted > 0; ++i) {
         if (!wanted(SCENARIOS[i].name)) continue;
         bench_paced = true;
         measure_floor(floor_paced, FLOOR_FRAMES_PER_SCENARIO);
@@ -217,34 +248,11 @@ static int run_pass(const char* driver, int frames)
         measure_floor(floor_b2b, FLOOR_FRAMES_PER_SCENARIO);
         SCENARIOS[i].run(b2b[i], frames);
     }
-    bench_paced = true;
-    measure_floor(floor_paced, FLOOR_FRAMES_PER_SCENARIO);
-    bench_paced = false;
-    measure_floor(floor_b2b, FLOOR_FRAMES_PER_SCENARIO);
-    const double paced_floor = floor_paced.median(), b2b_floor = floor_b2b.median();
-
-    printf("\n%s video driver: CPU ms per frame%s, %d frames a scenario (budget 33 ms); paced as the game paces\n"
-           "its frames (a sleep of the frame period after each), and back to back (b2b)\n\n",
-           driver, strcmp(driver, "x11") ? "" : " (the game's thread plus the X server)", frames);
-    printf("| %-44s | %8s | %8s | %6s | %6s | %6s | %6s |\n", "scenario", "median", "p99", "med/fl", "p99/fl",
-           "b2b med", "b2b p99");
-    print_rule(6);
-    print_frame_row("floor: full-screen fill and flip", floor_paced, paced_floor, floor_b2b, b2b_floor);
-    bool met = true;
-    for (int i = 0; i < SCENARIO_COUNT; ++i) {
-        if (paced[i].ms.empty()) continue;
-        print_frame_row(SCENARIOS[i].name, paced[i], paced_floor, b2b[i], b2b_floor);
-        // The music rows are the mixer thread's, not a screen's frame.
-        if (strncmp(SCENARIOS[i].name, "music", 5) != 0)
-            met = met && paced[i].median() <= 2.0 * paced_floor && paced[i].percentile(99) <= 3.0 * paced_floor;
-    }
-    printf("goal (every screen's paced median at most 2.0 x the floor, p99 at most 3.0 x): %s\n",
-           met ? "met" : "NOT met");
-    printf("paced floor %.3f ms, back-to-back floor %.3f ms\n", paced_floor, b2b_floor);
-    fflush(stdout);
+    if (scenarios_wanted > 0) print_frames(driver, frames, floor_paced, floor_b2b, paced, b2b);
 
     // Sections with tables of their own go here, under the same driver.
-    if (wanted("present") && (strcmp(driver, "x11") || display.desktop_w >= 3840)) bench_present(frames);
+    if (wanted("present") && (strcmp(driver, "x11") || display.desktop_w >= 3840))
+        bench_present(frames / 3 > 100 ? frames / 3 : 100);
 
     if (!wanted("start-up")) return 0;
     printf("\nStart-up, wall ms from launch, %d runs each; ratios to the bare start-up's median:\n\n", STARTUP_RUNS);

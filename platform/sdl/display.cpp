@@ -194,8 +194,15 @@ void present_rect(int x, int y, int w, int h)
 void present_all()
 {
     if (!display.surface || !screen) return;
-    copy_to_display(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    SDL_Flip(display.surface);
+    const SDL_Rect to = copy_to_display(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    // On a full screen larger than the picture the black border never
+    // changes: only the picture's rectangle goes to the screen (on 1920 x
+    // 1080 at scale 2, 1600 x 960 of its pixels rather than all of them).
+    if (to.x > 0 || to.y > 0 || to.w < display.surface->w || to.h < display.surface->h) {
+        if (to.w > 0 && to.h > 0) SDL_UpdateRect(display.surface, to.x, to.y, to.w, to.h);
+    } else {
+        SDL_Flip(display.surface);
+    }
 }
 
 void toggle_full_screen()
