@@ -36,6 +36,9 @@ void present_all();
 // F11: a full screen becomes a window and a window a full screen; when the
 // new mode is refused the old one is set again.
 void toggle_full_screen();
+// Follows the window manager's own requests to go full screen and back
+// (its shortcut, or a taskbar's), as F11 does.
+void follow_window_manager();
 void set_in_game(int playing);
 
 // Set by the handler of SIGTERM, SIGINT and SIGHUP (signals.cpp); the event
