@@ -36,6 +36,7 @@ static void set_window_icon()
     if (!icon) return;  // no icon is no reason not to play
     SDL_SetColorKey(icon, SDL_SRCCOLORKEY, SDL_MapRGB(icon->format, 255, 255, 255));
     SDL_WM_SetIcon(icon, nullptr);
+    publish_window_icon(icon);
     SDL_FreeSurface(icon);
 }
 

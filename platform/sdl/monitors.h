@@ -45,6 +45,8 @@ Placement full_screen_placement(const MonitorSet& monitors, const ScreenRect& su
 Placement window_placement(const MonitorSet& monitors, const ScreenRect& near, int option, int setting,
                            int desktop_w, int desktop_h);
 
+struct SDL_Surface;
+
 // --- the X side (no-ops without X or outside the X11 video driver) ---------
 
 // Reads XRandR monitors, else Xinerama heads. False (count 0) when neither
@@ -57,6 +59,7 @@ void move_game_window(int x, int y);
 // Whether the window manager has the game's window in its full-screen
 // state (_NET_WM_STATE_FULLSCREEN): 1 or 0, -1 when it cannot be told.
 int window_manager_full_screen();
-// Sets the window manager's full-screen state of the game's window to match
-// the game's own, so a request to leave it can come.
-void tell_window_manager_full_screen(int on);
+// Puts the icon in _NET_WM_ICON of a window that exists before the first
+// video mode: one library sets only the older icon hint, which taskbars
+// and window lists no longer read. Pure white is transparent.
+void publish_window_icon(SDL_Surface* icon);

@@ -152,25 +152,37 @@ int window_manager_full_screen()
     return on;
 }
 
-void tell_window_manager_full_screen(int on)
+void publish_window_icon(SDL_Surface* icon)
 {
     XLink x;
-    if (!x.d || !x.top) return;
-    XEvent e;
-    memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = x.top;
-    e.xclient.message_type = atom(x.d, "_NET_WM_STATE");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
-    e.xclient.data.l[1] = static_cast<long>(atom(x.d, "_NET_WM_STATE_FULLSCREEN"));
-    e.xclient.data.l[3] = 1;  // from a normal application
-    XSendEvent(x.d, DefaultRootWindow(x.d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(x.d, False);
+    if (!x.d || !x.top || !icon || icon->w > 256 || icon->h > 256) return;
+    // Width, height, then ARGB pixels, each in a long as Xlib wants for
+    // 32-bit properties.
+    static unsigned long data[2 + 256 * 256];
+    data[0] = static_cast<unsigned long>(icon->w);
+    data[1] = static_cast<unsigned long>(icon->h);
+    if (SDL_MUSTLOCK(icon) && SDL_LockSurface(icon) < 0) return;
+    const int bpp = icon->format->BytesPerPixel;
+    for (int y = 0; y < icon->h; ++y)
+        for (int xx = 0; xx < icon->w; ++xx) {
+            const Uint8* p = static_cast<const Uint8*>(icon->pixels) + y * icon->pitch + xx * bpp;
+            Uint32 v = 0;
+            memcpy(&v, p, static_cast<size_t>(bpp));  // little-endian, as the pictures are read
+            Uint8 r, g, b;
+            SDL_GetRGB(v, icon->format, &r, &g, &b);
+            const bool clear = r == 255 && g == 255 && b == 255;
+            data[2 + y * icon->w + xx] =
+                clear ? 0 : 0xff000000ul | static_cast<unsigned long>(r) << 16 | static_cast<unsigned long>(g) << 8 | b;
+        }
+    if (SDL_MUSTLOCK(icon)) SDL_UnlockSurface(icon);
+    XChangeProperty(x.d, x.top, atom(x.d, "_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2 + icon->w * icon->h);
+    XFlush(x.d);
 }
 
 #else
 
+void publish_window_icon(SDL_Surface*) {}
 bool read_monitors(MonitorSet* out)
 {
     *out = MonitorSet{0, -1, {}};
@@ -179,6 +191,5 @@ bool read_monitors(MonitorSet* out)
 bool game_window_rect(ScreenRect*) { return false; }
 void move_game_window(int, int) {}
 int window_manager_full_screen() { return -1; }
-void tell_window_manager_full_screen(int) {}
 
 #endif
