@@ -25,11 +25,13 @@ PLAY_PACKAGES=(build-essential cmake pkg-config
 # take the focus; SDL 2, under the sdl12-compat run of the suite; libopenmpt,
 # a second module player that the asset tests load every module with;
 # xrandr (x11-xserver-utils) to declare monitors, openbox and wmctrl for a
-# window manager and its requests.
+# window manager and its requests; weston, a Wayland compositor, with the
+# decorations SDL 2 draws on its windows there.
 TEST_PACKAGES=(googletest libgtest-dev libopenmpt-dev
                xvfb xdotool imagemagick x11-utils
                desktop-file-utils mandoc libsdl2-2.0-0
-               x11-xserver-utils openbox wmctrl)
+               x11-xserver-utils openbox wmctrl
+               weston libdecor-0-plugin-1-cairo)
 
 install_missing() {
     local missing=()

@@ -4,6 +4,7 @@
 // of the picture onto it, the F11 switch and the pointer.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/flags.h"
 #include "app/media.h"
@@ -27,17 +28,44 @@ static const char WINDOW_ICON_PATH[] = "data/images/window-icon.bmp";
 
 // The game's icon for taskbars and window lists. SDL 1.2 takes it only
 // before the first video mode; white is transparent, as in all the art.
+static bool icon_set;
 static void set_window_icon()
 {
-    static bool done;
-    if (done) return;
-    done = true;
+    if (icon_set) return;
+    icon_set = true;
     SDL_Surface* icon = SDL_LoadBMP(WINDOW_ICON_PATH);
     if (!icon) return;  // no icon is no reason not to play
     SDL_SetColorKey(icon, SDL_SRCCOLORKEY, SDL_MapRGB(icon->format, 255, 255, 255));
     SDL_WM_SetIcon(icon, nullptr);
     publish_window_icon(icon);
     SDL_FreeSurface(icon);
+}
+
+// A Wayland compositor places every window itself, and one that goes from
+// full screen to a window and back keeps the other mode's frame: the window
+// lands under the panel and the full screen shows the picture off centre.
+// A window made afresh for each switch is placed as the first one was.
+static bool fresh_window_per_switch()
+{
+    char name[32];
+    return SDL_VideoDriverName(name, sizeof name) && strcmp(name, "wayland") == 0;
+}
+
+static void restart_video()
+{
+    char* title = nullptr;
+    char* icon_title = nullptr;
+    SDL_WM_GetCaption(&title, &icon_title);
+    char kept_title[128] = "", kept_icon_title[128] = "";
+    if (title) snprintf(kept_title, sizeof kept_title, "%s", title);
+    if (icon_title) snprintf(kept_icon_title, sizeof kept_icon_title, "%s", icon_title);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    display.surface = nullptr;
+    // A failure here shows as the mode's own failure just after.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return;
+    if (kept_title[0]) SDL_WM_SetCaption(kept_title, kept_icon_title);
+    icon_set = false;
+    set_window_icon();
 }
 
 // A player who placed the window through the library's own variables
@@ -154,10 +182,12 @@ int open_display(int full, int* w, int* h)
     if (!depth) return 0;
     // A picture that is itself the current video surface goes away with the
     // mode it belongs to; a copy keeps what it shows for the new mode.
+    const bool switching = display.surface && full != ((display.surface->flags & SDL_FULLSCREEN) != 0);
     if (screen && screen == SDL_GetVideoSurface()) {
         screen = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
         display.surface = nullptr;
     }
+    if (switching && fresh_window_per_switch()) restart_video();
     SDL_Surface* surface = SDL_SetVideoMode(*w, *h, depth, flags);
     if (!surface) return 0;
     if (!match_picture_to(surface)) return 0;

@@ -32,25 +32,30 @@ int choose_monitor(const MonitorSet& monitors, const ScreenRect& near, const Scr
 {
     const int n = monitor_count(monitors);
     const bool bounded = within.w > 0 && within.h > 0;
-    auto usable = [&](int i) {
-        const ScreenRect& r = monitors.rect[i];
-        return r.w > 0 && r.h > 0 && (!bounded || overlap_area(r, within) > 0);
-    };
-    int best = -1;
-    long best_area = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!usable(i)) continue;
-        const long a = overlap_area(monitors.rect[i], near);
-        if (a > best_area) {
-            best = i;
-            best_area = a;
+    auto pick = [&](bool need_fit) {
+        auto usable = [&](int i) {
+            const ScreenRect r = bounded ? intersection(monitors.rect[i], within) : monitors.rect[i];
+            if (r.w <= 0 || r.h <= 0) return false;
+            return !need_fit || (r.w >= SCREEN_WIDTH && r.h >= SCREEN_HEIGHT);
+        };
+        int best = -1;
+        long best_area = 0;
+        for (int i = 0; i < n; ++i) {
+            const long a = usable(i) ? overlap_area(monitors.rect[i], near) : 0;
+            if (a > best_area) {
+                best = i;
+                best_area = a;
+            }
         }
-    }
-    if (best >= 0) return best;
-    if (monitors.primary >= 0 && monitors.primary < n && usable(monitors.primary)) return monitors.primary;
-    for (int i = 0; i < n; ++i)
-        if (usable(i)) return i;
-    return -1;
+        if (best >= 0) return best;
+        if (monitors.primary >= 0 && monitors.primary < n && usable(monitors.primary)) return monitors.primary;
+        for (int i = 0; i < n; ++i)
+            if (usable(i)) return i;
+        return -1;
+    };
+    // A monitor the picture fits at its own size first, any other after.
+    const int fitting = pick(true);
+    return fitting >= 0 ? fitting : pick(false);
 }
 
 Placement full_screen_placement(const MonitorSet& monitors, const ScreenRect& surface, const ScreenRect& near)

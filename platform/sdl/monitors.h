@@ -28,8 +28,9 @@ struct Placement {
 long overlap_area(const ScreenRect& a, const ScreenRect& b);
 
 // The monitor holding most of `near` (the window, or the monitor last used);
-// with no overlap (or no `near`) the primary, else the first. Only monitors
-// that share pixels with `within` count, when it is given. -1 when none.
+// with no overlap (or no `near`) the primary, else the first. Monitors the
+// 800 x 480 picture fits come before those it does not. Only the part of a
+// monitor inside `within` counts, when that is given. -1 when none.
 int choose_monitor(const MonitorSet& monitors, const ScreenRect& near, const ScreenRect& within);
 
 // Full screen on a surface covering `surface` of the root: the largest whole

@@ -964,6 +964,78 @@ TEST_F(GameUnderWindowManager, IconAndFullScreenRequests)
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
+// Native Wayland: weston shows its output as a window on the X server
+// (its X11 backend), which takes xdotool's keys and import's screenshots.
+// Only sdl12-compat has a Wayland video driver.
+class GameUnderWeston : public DesktopUnderX {
+protected:
+    pid_t compositor = -1;
+    std::string runtime_dir, socket = "plox-wayland";
+    const char* screen_geometry() const override { return "1280x800x24"; }
+
+    void prepare_desktop() override
+    {
+        if (SDL_Linked_Version()->patch < 50) GTEST_SKIP() << "classic SDL 1.2 has no Wayland video driver";
+        PLOX_NEED_TOOLS("weston", "xwininfo");
+        runtime_dir = tmp + "/run";
+        ASSERT_EQ(mkdir(runtime_dir.c_str(), 0700), 0);
+        compositor = spawn({"weston", "--backend=x11-backend.so", "--width=1280", "--height=800", "--use-pixman",
+                            "--idle-time=0", "--socket=" + socket},
+                           {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime_dir}, "", tmp + "/weston.log");
+        // Up once its output window is on the X server and its socket is there.
+        const std::string output_window =
+            "DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null | grep -c 'Weston Compositor'";
+        const std::string socket_path = runtime_dir + "/" + socket;
+        auto up = [&] { return access(socket_path.c_str(), F_OK) == 0 && run_output(output_window) != "0"; };
+        for (int i = 0; i < 200 && !up(); ++i) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(up()) << "weston did not start";
+    }
+
+    void TearDown() override
+    {
+        if (compositor > 0) {
+            kill(-compositor, SIGTERM);
+            waitpid(compositor, nullptr, 0);
+        }
+        DesktopUnderX::TearDown();
+    }
+
+    // The game as a Wayland client, with an empty DISPLAY so that it
+    // cannot end up on the X server instead.
+    void start_wayland_game(const std::vector<std::string>& extra_args)
+    {
+        std::vector<std::string> argv = {std::string(PLOX_BUILD_DIR) + "/ploxitaner"};
+        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+        game = spawn(argv,
+                     {"DISPLAY=", "HOME=" + home, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tmp + "/audio.raw",
+                      "SDL_VIDEODRIVER=wayland", "XDG_RUNTIME_DIR=" + runtime_dir, "WAYLAND_DISPLAY=" + socket},
+                     PLOX_BUILD_DIR, tmp + "/game.log");
+        xdo("mousemove 640 400");
+    }
+};
+
+// The first full screen centres the picture; after F11 to a window and
+// back it is centred just the same, every round.
+TEST_F(GameUnderWeston, FullScreenRoundTripsLandCentred)
+{
+    start_wayland_game({"--nosound", "--fullscreen"});
+    std::this_thread::sleep_for(3000ms);
+    key("space", 7000ms);
+    {
+        SCOPED_TRACE("the first full screen");
+        expect_title_shown(title_root_shot(240, 160, 1), 240, 160, 1);
+    }
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "full screen after window and back, round " << round);
+        key("F11", 3000ms);
+        EXPECT_FALSE(title_shown(shot("root"), 240, 160, 1)) << "F11 made no window";
+        key("F11", 3000ms);
+        expect_title_shown(title_root_shot(240, 160, 1), 240, 160, 1);
+    }
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
 // Another window taking the focus during play brings up the pause screen,
 // which stays when the focus comes back: the Escape that follows only ends
 // the pause (in play it would end the game), and the game goes on.
