@@ -292,8 +292,11 @@ void toggle_full_screen()
 
 void follow_window_manager()
 {
-    // A property read is a round trip to the X server: a few a second are
-    // quick enough for a request made by hand.
+    // A property read is a round trip to the X server (and a few bytes
+    // Xlib hands out and takes back): a few a second are quick enough for
+    // a request made by hand. The window's size is no cheaper sign of one:
+    // a window manager may change the state without resizing the window
+    // the library gave it.
     static Uint32 last;
     const Uint32 now = SDL_GetTicks();
     if (display.surface == nullptr || now - last < 200) return;
