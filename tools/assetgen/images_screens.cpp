@@ -190,8 +190,9 @@ Image status_area(const ArtSources& art)
             fill_ellipse(img, x0 + 12 + 16 * i, 66, 1.3, 1.3, c);
         }
     }
-    draw_small_text(img, art, 4, 4, "LEVEL", g);
-    draw_small_text(img, art, 634, 4, "LEVEL", g);
+    // Light enough to read at a glance on the dark readouts.
+    draw_small_text(img, art, 4, 4, "LEVEL", H);
+    draw_small_text(img, art, 634, 4, "LEVEL", H);
     // The bright edge the play field starts under.
     fill_rect(img, 0, 78, 800, 1, pal(art, 'B'));
     fill_rect(img, 0, 79, 800, 1, pal(art, 'c'));
@@ -271,7 +272,12 @@ Image numbers(const ArtSources& art)
 {
     Image img(240, 32);
     TextStyle st = style(4, pal(art, 'C'), pal(art, 'B'), false);
-    for (int d = 0; d < 10; ++d) blit(img, centred(render_text(art, std::string(1, char('0' + d)), st), 24, 32), 24 * d, 0);
+    // Each digit stands on the cell's bottom: the level, drawn at the very
+    // top of the screen, then keeps clear of the panel's top edge.
+    for (int d = 0; d < 10; ++d) {
+        Image digit = render_text(art, std::string(1, char('0' + d)), st);
+        blit(img, digit, 24 * d + (24 - digit.w) / 2, 32 - digit.h);
+    }
     return img;
 }
 
