@@ -417,14 +417,16 @@ Image baiter(const ArtSources& art, int f)
         return pts;
     };
     const char glow[4] = {'n', 'N', 'l', 'L'};
+    // The glow: a one-pixel ring round hull and fins that lights up and
+    // dims with the core, leaving the star's notches open.
+    Image body(32, 32);
+    fill_polygon(body, shape(0.94), pal(art, 'n'));
     if (level > 0) {
-        Image halo(32, 32);
-        fill_polygon(halo, shape(1.0 + 0.02 * level), pal(art, glow[level]));
+        Image halo = body;
         add_outline(halo, pal(art, glow[level]));
-        if (level > 1) add_outline(halo, pal(art, glow[level - 1]));
         blit(img, halo, 0, 0);
     }
-    fill_polygon(img, shape(1.0), pal(art, 'n'));
+    blit(img, body, 0, 0);
     // Fins: lit on their leading edges.
     fill_polygon(img, {10.5, 12.5, 12.5, 4, 13.5, 3.5, 15.5, 12.5}, pal(art, 'N'));
     fill_polygon(img, {10.5, 19.5, 12.5, 28, 13.5, 28.5, 15.5, 19.5}, pal(art, 'N'));
