@@ -401,6 +401,30 @@ TEST(Images, WalkCycleStepsChangeAlike)
     }
 }
 
+// The status panel at a glance: its LEVEL labels stand out from the
+// readouts (4.5:1, as body text should), and the digits leave the top rows
+// of their cells clear, so the level drawn at the top of the screen keeps
+// off the panel's edge.
+TEST(Images, StatusPanelLabelsReadAndDigitsKeepOffTheTop)
+{
+    Surface panel = load(IMG_STATUS_AREA);
+    ASSERT_TRUE(panel);
+    for (int x0 : {4, 634}) {
+        double ink = 0, paper = 1;
+        for (int y = 3; y < 13; ++y)
+            for (int x = x0 - 1; x < x0 + 32; ++x) {
+                const double l = relative_luminance(pixel(panel.get(), x, y));
+                ink = std::max(ink, l);
+                paper = std::min(paper, l);
+            }
+        EXPECT_GE((ink + 0.05) / (paper + 0.05), 4.5) << "label at x " << x0;
+    }
+    Surface digits = load(IMG_NUMBERS);
+    ASSERT_TRUE(digits);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < digits->w; ++x) EXPECT_TRUE(pixel(digits.get(), x, y).white()) << x << "," << y;
+}
+
 TEST(Images, RegenerationWritesTheSameBytes)
 {
     char dir[] = "/tmp/plox-images-XXXXXX";

@@ -272,11 +272,23 @@ Image numbers(const ArtSources& art)
 {
     Image img(240, 32);
     TextStyle st = style(4, pal(art, 'C'), pal(art, 'B'), false);
-    // Each digit stands on the cell's bottom: the level, drawn at the very
-    // top of the screen, then keeps clear of the panel's top edge.
+    // The level is drawn at the very top of the screen, so the digits are
+    // made four rows shorter and stand on the cell's bottom: one pixel row
+    // comes out of the middle of four of the seven font rows, where it only
+    // repeats the rows beside it, and the edges and steps stay whole.
+    const int outline = 2, cell = st.scale;
     for (int d = 0; d < 10; ++d) {
         Image digit = render_text(art, std::string(1, char('0' + d)), st);
-        blit(img, digit, 24 * d + (24 - digit.w) / 2, 32 - digit.h);
+        Image shorter(digit.w, digit.h - 4);
+        int out = 0;
+        for (int y = 0; y < digit.h; ++y) {
+            const int row = (y - outline) / cell, within = (y - outline) % cell;
+            const bool drop = y >= outline && within == cell / 2 && (row == 1 || row == 2 || row == 4 || row == 5);
+            if (drop || out >= shorter.h) continue;
+            for (int x = 0; x < digit.w; ++x) shorter.set(x, out, digit.get(x, y));
+            ++out;
+        }
+        blit(img, shorter, 24 * d + (24 - shorter.w) / 2, 32 - shorter.h);
     }
     return img;
 }
