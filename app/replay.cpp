@@ -496,6 +496,10 @@ ReplayRun play_replay_game(const ReplayGame& game, const PlatformApi* machine, c
     if (speakers && sound_enabled) speakers->halt_music();
 
     apply_recorded_settings(game.settings);
+    // The look of the flashes is the watcher's own choice: it changes
+    // nothing in the game, and a recording made with them must not strobe
+    // at someone who turned them off.
+    if (player.settings.reduce_flashing == 1) settings.reduce_flashing = 1;
     sound_enabled = game.sound;
     joystick_count = game.joysticks;
     for (int i = 0; i < 4; ++i) channel_override[i] = game.overrides[i];

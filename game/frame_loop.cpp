@@ -51,6 +51,7 @@ void setup_game(int choice)
     }
 
     place_stars();
+    reset_screen_fade();
 
     clear_effects();
     for (int p = 0; p < 2; ++p)

@@ -9,9 +9,7 @@
 #include "render/draw.h"
 #include "screens/highscore_screens.h"
 #include "screens/screens.h"
-
-static const int TABLE_FIRST_ROW = 13;
-static const int TABLE_ROW_STEP = 2;
+#include "screens/styled_text.h"
 
 void score_table_enter(ScoreTableScreen& s, int marked)
 {
@@ -32,38 +30,29 @@ void score_table_handle_event(ScoreTableScreen& s, const InputEvent& e)
     }
 }
 
-static void draw_centred(int row, const char* text)
-{
-    draw_text(50 - static_cast<int>(strlen(text)) / 2, row, text);
-}
-
-// One row of the table: "%2d  ABC  %9d  %5d", 25 columns wide.
-static const int TABLE_COLUMN = 50 - 25 / 2;
-
 void score_table_draw(const ScoreTableScreen& s)
 {
     fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
-    draw_centred(8, "HIGH SCORES");
-    draw_text(TABLE_COLUMN, 11, "    NAME      SCORE  LEVEL");
+    draw_styled_centred(36, "HIGH SCORES", LOOK_HEADING);
+    draw_styled_text(TABLE_LEFT, TABLE_TOP - 34, "    NAME      SCORE  LEVEL", LOOK_LABEL);
     char line[64];
     for (int i = 0; i < HIGHSCORE_COUNT; ++i) {
-        const int row = TABLE_FIRST_ROW + TABLE_ROW_STEP * i;
+        const int y = TABLE_TOP + TABLE_LINE_STEP * i;
         if (i >= highscores.count) {
             snprintf(line, sizeof line, "%2d", i + 1);
-            draw_text(TABLE_COLUMN, row, line);
+            draw_styled_text(TABLE_LEFT, y, line, LOOK_LINE);
             continue;
         }
         const HighScoreEntry& e = highscores.entries[i];
         snprintf(line, sizeof line, "%2d  %s  %9d  %5d", i + 1, e.initials, static_cast<int>(e.score),
                  static_cast<int>(e.level));
-        if (s.marked & (1 << i)) {
-            draw_text_framed(TABLE_COLUMN, row, line);
-            draw_text(TABLE_COLUMN + static_cast<int>(strlen(line)) + 2, row, "NEW");
-        } else {
-            draw_text(TABLE_COLUMN, row, line);
-        }
+        // A new entry stands out in gold, with the word NEW after it.
+        const bool fresh = (s.marked & (1 << i)) != 0;
+        draw_styled_text(TABLE_LEFT, y, line, fresh ? LOOK_NEW_LINE : LOOK_LINE);
+        if (fresh) draw_styled_text(TABLE_LEFT + styled_text_width(line, LOOK_NEW_LINE) + 32, y, "NEW", LOOK_NEW_LINE);
     }
-    if (highscores.count == 0) draw_centred(TABLE_FIRST_ROW + TABLE_ROW_STEP * HIGHSCORE_COUNT + 1, "NO SCORES YET");
+    if (highscores.count == 0)
+        draw_styled_centred(TABLE_TOP + TABLE_LINE_STEP * HIGHSCORE_COUNT + 8, "NO SCORES YET", LOOK_LABEL);
 }
 
 int run_score_table(int marked)
@@ -75,11 +64,8 @@ int run_score_table(int marked)
         InputEvent e;
         while (platform->poll_event(&e)) score_table_handle_event(s, e);
         s.frame += 1;
-        // The whole picture goes out with the flip; strips pushed by the
-        // text as well would only send the same pixels twice.
-        set_text_pushes(false);
+        // The whole picture goes out with the flip.
         score_table_draw(s);
-        set_text_pushes(true);
         platform->flip();
         const uint32_t elapsed = platform->ticks() - start;
         if (elapsed < HIGHSCORE_FRAME_MS) platform->delay(HIGHSCORE_FRAME_MS - elapsed);

@@ -353,6 +353,32 @@ TEST_F(Replay, EscapeOnTheReplayingMachineEndsTheReplay)
     }
 }
 
+// Reduced flashing only changes the look: a watcher who asks for it gets it
+// in a replay of a game recorded without, and the game ends as recorded.
+bool flips_reduced = true;
+void reduced_checking_flip()
+{
+    flips_reduced = flips_reduced && settings.reduce_flashing == 1;
+    BOT_MACHINE.flip();
+}
+
+TEST_F(Replay, TheWatchersReducedFlashingHoldsInAReplay)
+{
+    Recorded rec = record(ONE_PLAYER, 5);
+    ReplayFile f = parse(rec.bytes);
+    settings.reduce_flashing = 1;
+    install_bot(ONE_PLAYER, 5, nullptr);
+    PlatformApi machine = BOT_MACHINE;
+    machine.flip = reduced_checking_flip;
+    flips_reduced = true;
+    ReplayRun run = play_replay_game(f.games[0], &machine, &BOT_SPEAKERS, false);
+    EXPECT_EQ(run.outcome, REPLAY_FINISHED);
+    EXPECT_EQ(run.end, rec.end);
+    EXPECT_TRUE(flips_reduced);
+    EXPECT_EQ(settings.reduce_flashing, 1);
+    settings.reduce_flashing = 0;
+}
+
 // A stop signal in a recorded game reaches the game as an event like any
 // other, so the game it ended replays to the same end; on the replaying
 // machine a stop ends the replay, as a window close does.
