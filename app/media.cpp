@@ -321,9 +321,14 @@ void setup_media_headless()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     fullscreen = 0;
     setup_video();
+    // After SDL's initialisation, whose handlers would turn the signals
+    // into a window close that nobody reads here.
+    install_stop_signals();
     for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
     fill_wave_table();
 }
+
+bool stop_signal_pending() { return stop_requested != 0; }
 
 void shutdown_media()
 {
