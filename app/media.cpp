@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "platform/sdl/platform_sdl.h"
 #include "app/random.h"
+#include "app/scale.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "game/game.h"
@@ -69,6 +70,10 @@ static void setup_video()
                 w, h, SDL_GetError());
         exit(1);
     }
+    char warning[256];
+    if (!fullscreen && oversized_window_warning(scale_option, display.desktop_w, display.desktop_h, warning,
+                                                sizeof warning))
+        fputs(warning, stderr);
 }
 
 static void setup_audio()

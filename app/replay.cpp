@@ -22,8 +22,11 @@
 ReplayOptions replay_options;
 
 static bool replaying = false;
+static const Settings* kept_player_settings = nullptr;
 
 bool replay_playing() { return replaying; }
+
+const Settings& player_settings() { return kept_player_settings ? *kept_player_settings : settings; }
 
 // The installed launcher starts the game in its data folder and names the
 // folder it was started from; a relative file name is taken from there.
@@ -529,6 +532,7 @@ ReplayRun play_replay_game(const ReplayGame& game, const PlatformApi* machine, c
                            bool watch_keys)
 {
     PlayerSide player = keep_player_side();
+    kept_player_settings = &player.settings;
     const PlatformApi* old_platform = platform;
     const AudioBackend* old_audio = audio;
 
@@ -574,6 +578,7 @@ ReplayRun play_replay_game(const ReplayGame& game, const PlatformApi* machine, c
     run.out_of_step_frame = playback.out_of_step_frame;
 
     restore_player_side(player);
+    kept_player_settings = nullptr;
     if (speakers && player.sound_enabled) {
         speakers->set_channel_volume(settings.effects_volume * 25);
         speakers->set_music_volume(settings.music_volume * 25);

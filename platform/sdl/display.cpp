@@ -7,6 +7,7 @@
 
 #include "app/flags.h"
 #include "app/media.h"
+#include "app/replay.h"
 #include "platform/sdl/platform_sdl.h"
 #include "app/scale.h"
 #include "app/settings.h"
@@ -69,7 +70,7 @@ int open_display(int full, int* w, int* h)
             }
         }
     } else {
-        scale = window_scale(scale_option, settings.scale, display.desktop_w, display.desktop_h);
+        scale = window_scale(scale_option, player_settings().scale, display.desktop_w, display.desktop_h);
         *w = SCREEN_WIDTH * scale;
         *h = SCREEN_HEIGHT * scale;
     }
