@@ -407,7 +407,9 @@ int playback_interrupted()
 
 int playback_play_channel(int channel, int sound)
 {
-    if (playback.speakers) playback.speakers->play_channel(channel, sound);
+    // A stopped replay makes no more sound (its game-over jingle would
+    // play on over the title screen).
+    if (playback.speakers && playback.outcome == REPLAY_FINISHED) playback.speakers->play_channel(channel, sound);
     int kind;
     InputEvent e;
     int32_t used = -1;

@@ -42,6 +42,14 @@ std::string run_output(const std::string& cmd)
     return out;
 }
 
+std::string read_all(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra,
             const std::string& dir, const std::string& log)
 {
@@ -472,7 +480,19 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
                   "Cannot read config & score file '" + start + "/.ploxitanerrc'; using defaults!\n");
     }
 
-    start_game({"--nosound"}, launcher, "/");
+    // File names on the command line mean what they mean in the folder
+    // the player typed them in, though the launcher runs the game from its
+    // data folder.
+    const std::string work = tmp + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    ASSERT_EQ(system(("cp '" + std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep' '" + work +
+                      "/game1.rep'").c_str()),
+              0);
+    std::string verify = run_output("cd '" + work + "' && HOME='" + home + "' '" + launcher +
+                                    "' --replay game1.rep --verify 2>&1");
+    EXPECT_NE(verify.find(": as recorded"), std::string::npos) << verify;
+
+    start_game({"--nosound", "--record", "mine.rep"}, launcher, work);
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
@@ -484,6 +504,10 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     EXPECT_EQ(wait_exit(20s), 0) << log();
     EXPECT_NE(settings_file(), "") << "no settings file in HOME";
     EXPECT_EQ(run_output("find '" + prefix + "' -newer '" + marker + "'"), "") << "written under the prefix";
+    std::ifstream recorded(work + "/mine.rep");
+    std::string first_line;
+    std::getline(recorded, first_line);
+    EXPECT_EQ(first_line, "PLOXITANER REPLAY 1") << "no recording where the player asked for it";
 }
 
 // A game recorded on the real machine (real events, a real mixer) replays
@@ -543,6 +567,51 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     EXPECT_EQ(log().find("out of step"), std::string::npos) << log();
     EXPECT_EQ(log().find("did not end as recorded"), std::string::npos) << log();
     EXPECT_EQ(settings_file(), rc);
+}
+
+// A replay file whose game ends at once and whose mixer answers then say
+// "still playing" for hours: one Escape in the wait returns to the title
+// screen (and no second one is needed, or taken as the title's answer),
+// and a stop signal ends the program.
+TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
+{
+    const std::string golden = read_all(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
+    // The first frame's answers: Escape, the empty queue, a channel idle,
+    // the music off; then the jingle on channel 0, playing 100,000 times.
+    std::string input = {1, 2, 54, 0, 0, 0, 0, 2, 4, 6, 0};
+    input += std::string(100000, '\x03') + '\x02';
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : input) hash = (hash ^ c) * 16777619u;
+    char line[64];
+    snprintf(line, sizeof line, "INPUT %zu %08x\n", input.size(), hash);
+    const std::string file = tmp + "/hostage.rep";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << golden.substr(0, golden.find("INPUT ")) << line << input << "\nEND 1 0 1 -1 -1 0000000000000000\n";
+    }
+
+    start_game({"--nosound", "--replay", file});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1000ms);  // the press-a-key picture; the replay begins
+    key("Escape", 7000ms);  // then past the title's reveal
+    EXPECT_EQ(wait_exit(1s), -1) << "one Escape ended the program\n" << log();
+    Shot title = shot();
+    ASSERT_TRUE(title.ok());
+    int th = title_height();
+    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
+
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+
+    // A stop signal in the wait itself.
+    window.clear();
+    start_game({"--nosound", "--replay", file});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1000ms);
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
 // --- the display on desktops of other sizes ----------------------------------
