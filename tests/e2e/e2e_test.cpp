@@ -600,8 +600,8 @@ TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
     ASSERT_TRUE(title.ok());
     int th = title_height();
     EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
-
-    kill(game, SIGTERM);
+    // The title screen's own Escape quits.
+    key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
 
     // A stop signal in the wait itself.
