@@ -50,6 +50,12 @@ std::string read_all(const std::string& path)
     return s.str();
 }
 
+bool path_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra,
             const std::string& dir, const std::string& log)
 {
@@ -246,16 +252,17 @@ protected:
     {
         if (game <= 0) return exit_status;
         auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
+        // Looked at once at least, so a limit of 0 asks whether it has ended.
+        for (;;) {
             int status;
             if (waitpid(game, &status, WNOHANG) == game) {
                 game = -1;
                 exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 return exit_status;
             }
+            if (std::chrono::steady_clock::now() >= until) return -1;
             std::this_thread::sleep_for(50ms);
         }
-        return -1;
     }
 
     std::string settings_file()
@@ -567,6 +574,56 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     EXPECT_EQ(log().find("out of step"), std::string::npos) << log();
     EXPECT_EQ(log().find("did not end as recorded"), std::string::npos) << log();
     EXPECT_EQ(settings_file(), rc);
+}
+
+// The initials screen as a player sees it: a black picture with a few
+// lines of text, "NEW HIGH SCORE" in row 12.
+bool initials_shown(const Shot& s)
+{
+    return s.ok() && s.coverage(0, 0, 800, 480) < 0.05 && s.coverage(330, 120, 470, 130) > 0.05;
+}
+
+// Keys pressed during the game-over jingle (here Escape, as impatient as a
+// tap of fire) answer neither the initials nor the table: the initials
+// screen waits for the player. A game that scored nothing ends on the
+// title screen, which quits on that Escape, and is played again.
+TEST_F(GameUnderX, KeysTypedDuringTheJingleSignNothing)
+{
+    ASSERT_EQ(unlink((home + "/.ploxitaner-scores").c_str()), 0);
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        SCOPED_TRACE(attempt);
+        window.clear();
+        start_game({});
+        if (HasFatalFailure()) return;
+        std::this_thread::sleep_for(1500ms);
+        key("space", 1000ms);
+        key("Return", 1000ms);
+        // Fire and smart bombs: points, on most starts.
+        for (int i = 0; i < 6; ++i) {
+            hold("space", 800ms);
+            key("Alt_L", 400ms);
+        }
+        key("Escape", 300ms);
+        key("Escape");
+        for (int i = 0; i < 60 && !shown && wait_exit(0s) < 0; ++i) {
+            std::this_thread::sleep_for(250ms);
+            shown = initials_shown(shot());
+        }
+        if (!shown) {
+            ASSERT_EQ(wait_exit(20s), 0) << "neither the initials nor the end of the program\n" << log();
+            EXPECT_FALSE(path_exists(home + "/.ploxitaner-scores")) << "signed without the initials screen";
+        }
+    }
+    ASSERT_TRUE(shown) << "no game scored";
+    EXPECT_FALSE(path_exists(home + "/.ploxitaner-scores")) << "signed before the player answered";
+    key("Up");
+    key("Return", 1000ms);
+    key("q", 1000ms);  // ends the table
+    key("Escape");     // quits the title
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+    const std::string table = read_all(home + "/.ploxitaner-scores");
+    EXPECT_NE(table.find("\nBAA "), std::string::npos) << table;
 }
 
 // A replay file whose game ends at once and whose mixer answers then say
