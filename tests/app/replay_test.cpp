@@ -602,9 +602,11 @@ TEST_F(ReplayProgram, VerifyFailsWhenTheEndDiffers)
     EXPECT_NE(r.out.find("DIFFERS from the recording"), std::string::npos) << r.out;
 }
 
-// True once the process catches `sig` (its handler is installed).
+// True once the program started as `pid` (not the test's own copy before
+// it) catches `sig`.
 bool catches(pid_t pid, int sig)
 {
+    if (read_file("/proc/" + std::to_string(pid) + "/cmdline").find("--verify") == std::string::npos) return false;
     std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
     size_t at = status.find("SigCgt:\t");
     if (at == std::string::npos) return false;
@@ -633,6 +635,12 @@ TEST_F(ReplayProgram, VerifyIsStoppedBySignals)
             dup2(fd, 1);
             dup2(null, 2);
             setenv("HOME", home.c_str(), 1);
+            // As from a shell: whatever earlier tests (and SDL in this
+            // process) did to the three signals is not handed on.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
             alarm(60);
             execl(PLOX_BUILD_DIR "/ploxitaner", "ploxitaner", "--replay", (home + "/many.rep").c_str(), "--verify",
                   static_cast<char*>(nullptr));
