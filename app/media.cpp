@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "platform/sdl/platform_sdl.h"
 #include "app/random.h"
+#include "app/scale.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "game/game.h"
@@ -69,6 +70,10 @@ static void setup_video()
                 w, h, SDL_GetError());
         exit(1);
     }
+    char warning[256];
+    if (!fullscreen && oversized_window_warning(scale_option, display.desktop_w, display.desktop_h, warning,
+                                                sizeof warning))
+        fputs(warning, stderr);
 }
 
 static void setup_audio()
@@ -321,9 +326,14 @@ void setup_media_headless()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     fullscreen = 0;
     setup_video();
+    // After SDL's initialisation, whose handlers would turn the signals
+    // into a window close that nobody reads here.
+    install_stop_signals();
     for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
     fill_wave_table();
 }
+
+bool stop_signal_pending() { return stop_requested != 0; }
 
 void shutdown_media()
 {

@@ -73,6 +73,15 @@ int run_score_table(int marked)
     return s.quit ? 1 : 0;
 }
 
+int discard_typed_ahead()
+{
+    int quit = 0;
+    InputEvent e;
+    while (platform->poll_event(&e))
+        if (e.type == INPUT_QUIT || e.type == INPUT_STOP) quit = 1;
+    return quit;
+}
+
 int show_high_scores()
 {
     return run_score_table(0);
@@ -82,27 +91,37 @@ int run_high_score_entry()
 {
     if (highscore_entry_disabled) return 0;
     int quit = 0;
-    int marked = 0;
-    bool entered = false;
+    HighScoreEntry entries[2];
+    int count = 0;
     const int num_players = session.num_players == 2 ? 2 : 1;
+    // Keys pressed during the game-over jingle were meant for the game, not
+    // as the answer of a screen nobody has seen yet.
+    if (discard_typed_ahead()) quit = 1;
     // Player one first, so of two equal scores player one's stays above.
     for (int p = 0; p < num_players; ++p) {
         const PlayerState& ps = players[p];
         if (highscore_rank(highscores, ps.score) < 0) continue;
-        char initials[INITIALS_LENGTH + 1];
+        HighScoreEntry& e = entries[count++];
         // After a window close the next player gets no screen, but keeps
         // the game under the default initials.
-        if (quit) strcpy(initials, DEFAULT_INITIALS);
-        else quit = run_initials_screen(p, ps.score, ps.level, initials);
-        const int place = insert_highscore(highscores, initials, ps.score, ps.level);
+        if (quit) strcpy(e.initials, DEFAULT_INITIALS);
+        else quit = run_initials_screen(p, ps.score, ps.level, e.initials);
+        e.score = ps.score;
+        e.level = ps.level;
+    }
+    if (count == 0) return quit;
+    int places[2];
+    save_highscore_entries(entries, count, places);
+    int marked = 0;
+    for (int i = 0; i < count; ++i) {
+        const int place = places[i];
+        if (place < 0) continue;
         // Player one's mark moves down with his entry when player two's
         // lands above it.
         const int above = marked & ((1 << place) - 1);
         marked = (above | ((marked >> place) << (place + 1)) | (1 << place)) & ((1 << HIGHSCORE_COUNT) - 1);
-        entered = true;
     }
-    if (!entered) return 0;
-    save_highscores();
     if (quit) return 1;
+    if (discard_typed_ahead()) return 1;
     return run_score_table(marked);
 }

@@ -8,6 +8,7 @@
 
 #include "app/flags.h"
 #include "app/media.h"
+#include "app/replay.h"
 #include "platform/sdl/platform_sdl.h"
 #include "app/scale.h"
 #include "app/settings.h"
@@ -168,7 +169,7 @@ int open_display(int full, int* w, int* h)
             }
         }
     } else {
-        window_at = window_placement(monitors, near, scale_option, settings.scale, display.desktop_w,
+        window_at = window_placement(monitors, near, scale_option, player_settings().scale, display.desktop_w,
                                      display.desktop_h);
         scale = window_at.scale;
         *w = SCREEN_WIDTH * scale;

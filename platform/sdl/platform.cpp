@@ -11,7 +11,21 @@ Mix_Music* music_tracks[MUSIC_COUNT];
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 
-static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
+// In short slices, so that a stop signal ends any wait within a few
+// milliseconds; the signal may be taken by any of SDL's threads, so the
+// sleep itself cannot be relied on to be cut short.
+static const uint32_t DELAY_SLICE_MS = 10;
+
+static void sdl_delay(uint32_t ms)
+{
+    while (ms > 0 && !stop_requested) {
+        const uint32_t step = ms < DELAY_SLICE_MS ? ms : DELAY_SLICE_MS;
+        SDL_Delay(step);
+        ms -= step;
+    }
+}
+
+static int sdl_interrupted() { return stop_requested ? 1 : 0; }
 
 // Once a stop signal has come, every drain of the queue begins with a stop.
 static bool stop_sent_in_this_drain;
@@ -95,7 +109,8 @@ static void sdl_update_rect(int x, int y, int w, int h)
     present_rect(x1, y1, static_cast<int>(x2 - x1), static_cast<int>(y2 - y1));
 }
 
-const PlatformApi SDL_PLATFORM = {sdl_ticks, sdl_delay, sdl_poll_event, sdl_flip, sdl_update_rect, set_in_game};
+const PlatformApi SDL_PLATFORM = {sdl_ticks,       sdl_delay,   sdl_poll_event, sdl_flip,
+                                  sdl_update_rect, set_in_game, sdl_interrupted};
 
 static int sdl_play_channel(int channel, int sound)
 {

@@ -43,6 +43,20 @@ std::string run_output(const std::string& cmd)
     return out;
 }
 
+std::string read_all(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra,
             const std::string& dir, const std::string& log)
 {
@@ -254,16 +268,17 @@ protected:
     {
         if (game <= 0) return exit_status;
         auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
+        // Looked at once at least, so a limit of 0 asks whether it has ended.
+        for (;;) {
             int status;
             if (waitpid(game, &status, WNOHANG) == game) {
                 game = -1;
                 exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 return exit_status;
             }
+            if (std::chrono::steady_clock::now() >= until) return -1;
             std::this_thread::sleep_for(50ms);
         }
-        return -1;
     }
 
     std::string settings_file()
@@ -488,7 +503,19 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
                   "Cannot read config & score file '" + start + "/.ploxitanerrc'; using defaults!\n");
     }
 
-    start_game({"--nosound"}, launcher, "/");
+    // File names on the command line mean what they mean in the folder
+    // the player typed them in, though the launcher runs the game from its
+    // data folder.
+    const std::string work = tmp + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    ASSERT_EQ(system(("cp '" + std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep' '" + work +
+                      "/game1.rep'").c_str()),
+              0);
+    std::string verify = run_output("cd '" + work + "' && HOME='" + home + "' '" + launcher +
+                                    "' --replay game1.rep --verify 2>&1");
+    EXPECT_NE(verify.find(": as recorded"), std::string::npos) << verify;
+
+    start_game({"--nosound", "--record", "mine.rep"}, launcher, work);
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
@@ -500,6 +527,10 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     EXPECT_EQ(wait_exit(20s), 0) << log();
     EXPECT_NE(settings_file(), "") << "no settings file in HOME";
     EXPECT_EQ(run_output("find '" + prefix + "' -newer '" + marker + "'"), "") << "written under the prefix";
+    std::ifstream recorded(work + "/mine.rep");
+    std::string first_line;
+    std::getline(recorded, first_line);
+    EXPECT_EQ(first_line, "PLOXITANER REPLAY 1") << "no recording where the player asked for it";
 }
 
 // A game recorded on the real machine (real events, a real mixer) replays
@@ -559,6 +590,101 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     EXPECT_EQ(log().find("out of step"), std::string::npos) << log();
     EXPECT_EQ(log().find("did not end as recorded"), std::string::npos) << log();
     EXPECT_EQ(settings_file(), rc);
+}
+
+// The initials screen as a player sees it: a black picture with a few
+// lines of text, "NEW HIGH SCORE" in row 12.
+bool initials_shown(const Shot& s)
+{
+    return s.ok() && s.coverage(0, 0, 800, 480) < 0.05 && s.coverage(330, 120, 470, 130) > 0.05;
+}
+
+// Keys pressed during the game-over jingle (here Escape, as impatient as a
+// tap of fire) answer neither the initials nor the table: the initials
+// screen waits for the player. A game that scored nothing ends on the
+// title screen, which quits on that Escape, and is played again.
+TEST_F(GameUnderX, KeysTypedDuringTheJingleSignNothing)
+{
+    ASSERT_EQ(unlink((home + "/.ploxitaner-scores").c_str()), 0);
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        SCOPED_TRACE(attempt);
+        window.clear();
+        start_game({});
+        if (HasFatalFailure()) return;
+        std::this_thread::sleep_for(1500ms);
+        key("space", 1000ms);
+        key("Return", 1000ms);
+        // Fire and smart bombs: points, on most starts.
+        for (int i = 0; i < 6; ++i) {
+            hold("space", 800ms);
+            key("Alt_L", 400ms);
+        }
+        key("Escape", 300ms);
+        key("Escape");
+        for (int i = 0; i < 60 && !shown && wait_exit(0s) < 0; ++i) {
+            std::this_thread::sleep_for(250ms);
+            shown = initials_shown(shot());
+        }
+        if (!shown) {
+            ASSERT_EQ(wait_exit(20s), 0) << "neither the initials nor the end of the program\n" << log();
+            EXPECT_FALSE(path_exists(home + "/.ploxitaner-scores")) << "signed without the initials screen";
+        }
+    }
+    ASSERT_TRUE(shown) << "no game scored";
+    EXPECT_FALSE(path_exists(home + "/.ploxitaner-scores")) << "signed before the player answered";
+    key("Up");
+    key("Return", 1000ms);
+    key("q", 1000ms);  // ends the table
+    key("Escape");     // quits the title
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+    const std::string table = read_all(home + "/.ploxitaner-scores");
+    EXPECT_NE(table.find("\nBAA "), std::string::npos) << table;
+}
+
+// A replay file whose game ends at once and whose mixer answers then say
+// "still playing" for hours: one Escape in the wait returns to the title
+// screen (and no second one is needed, or taken as the title's answer),
+// and a stop signal ends the program.
+TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
+{
+    const std::string golden = read_all(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
+    // The first frame's answers: Escape, the empty queue, a channel idle,
+    // the music off; then the jingle on channel 0, playing 100,000 times.
+    std::string input = {1, 2, 54, 0, 0, 0, 0, 2, 4, 6, 0};
+    input += std::string(100000, '\x03') + '\x02';
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : input) hash = (hash ^ c) * 16777619u;
+    char line[64];
+    snprintf(line, sizeof line, "INPUT %zu %08x\n", input.size(), hash);
+    const std::string file = tmp + "/hostage.rep";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << golden.substr(0, golden.find("INPUT ")) << line << input << "\nEND 1 0 1 -1 -1 0000000000000000\n";
+    }
+
+    start_game({"--nosound", "--replay", file});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1000ms);  // the press-a-key picture; the replay begins
+    key("Escape", 7000ms);  // then past the title's reveal
+    EXPECT_EQ(wait_exit(1s), -1) << "one Escape ended the program\n" << log();
+    Shot title = shot();
+    ASSERT_TRUE(title.ok());
+    int th = title_height();
+    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
+    // The title screen's own Escape quits.
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+
+    // A stop signal in the wait itself.
+    window.clear();
+    start_game({"--nosound", "--replay", file});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1000ms);
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
 // --- the display on desktops of other sizes ----------------------------------

@@ -236,25 +236,37 @@ TEST_F(HighScoreScreens, AfterAGameEachQualifyingPlayerEntersInTurn)
         const char* table;  // initials and scores, best first
         int frames;         // of the entry screens and the table together
     };
-    // Each screen takes one frame's events, up to a break.
-    const InputEvent up = key_down(KEY_UP), ret = key_down(KEY_RETURN), any = key_down('q'), next = frame_break();
+    // Each screen takes one frame's events, up to a break; before the first
+    // initials and before the table the queue is emptied up to a break
+    // (`ahead`): what was typed during the jingle answers neither.
+    const InputEvent up = key_down(KEY_UP), ret = key_down(KEY_RETURN), any = key_down('q'), next = frame_break(),
+                     ahead = frame_break();
     const Case cases[] = {
-        {"one player", 1, 700, -1, {up, ret, next, any}, 0, "BAA 700, OLD 500", 2},
+        {"one player", 1, 700, -1, {ahead, up, ret, next, ahead, any}, 0, "BAA 700, OLD 500", 2},
         {"one player below the table", 1, 100, -1, {}, 0, "OLD 500", 0},
         {"no points", 1, 0, -1, {}, 0, "OLD 500", 0},
         // Player one enters first, so the tie puts him above player two.
-        {"two players, a tie", 2, 800, 800, {up, ret, next, up, up, ret, next, any}, 0, "BAA 800, CAA 800, OLD 500", 3},
-        {"only player two enters", 2, 100, 600, {up, ret, next, any}, 0, "BAA 600, OLD 500", 2},
-        {"a close on player one's entry keeps both games", 2, 900, 600, {up, quit_event()}, 1,
+        {"two players, a tie", 2, 800, 800, {ahead, up, ret, next, up, up, ret, next, ahead, any}, 0,
+         "BAA 800, CAA 800, OLD 500", 3},
+        {"only player two enters", 2, 100, 600, {ahead, up, ret, next, ahead, any}, 0, "BAA 600, OLD 500", 2},
+        {"a close on player one's entry keeps both games", 2, 900, 600, {ahead, up, quit_event()}, 1,
          "BAA 900, AAA 600, OLD 500", 1},
-        {"a close on the table", 1, 700, -1, {ret, next, quit_event()}, 1, "AAA 700, OLD 500", 2},
+        {"a close on the table", 1, 700, -1, {ahead, ret, next, ahead, quit_event()}, 1, "AAA 700, OLD 500", 2},
+        {"fire and Return typed during the jingle sign nothing", 1, 700, -1,
+         {key_down(KEY_SPACE), ret, ahead, up, ret, next, ahead, any}, 0, "BAA 700, OLD 500", 2},
+        {"a key typed before the table does not end it", 1, 700, -1, {ahead, ret, next, any, ahead, quit_event()}, 1,
+         "AAA 700, OLD 500", 2},
+        {"a close during the jingle keeps the game unseen", 1, 700, -1, {up, quit_event(), ahead}, 1,
+         "AAA 700, OLD 500", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         install_fakes();
         highscores.count = 0;
         for (int i = 0; i < HIGHSCORE_COUNT; ++i) insert_highscore(highscores, "OLD", 500, 3);
-        unlink(file.c_str());
+        // A save reads the file again and enters the games into it.
+        ASSERT_EQ(save_highscores(), 0);
+        const std::string before = read_file(file);
         session.num_players = c.num_players;
         players[0].score = c.score1;
         players[0].level = 4;
@@ -272,7 +284,7 @@ TEST_F(HighScoreScreens, AfterAGameEachQualifyingPlayerEntersInTurn)
         EXPECT_EQ(shown, c.table);
         EXPECT_EQ(highscores.count, HIGHSCORE_COUNT);
         const bool entered = shown.find("OLD") != 0;
-        EXPECT_EQ(path_exists(file), entered) << "the table is saved only after a new entry";
+        EXPECT_EQ(read_file(file) != before, entered) << "the table is saved only after a new entry";
         if (entered) {
             // The saved file holds the new games with their levels.
             std::string text = read_file(file);
