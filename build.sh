@@ -142,6 +142,17 @@ build_web() {
     echo "The web build is in build-web/: index.html ploxitaner.js ploxitaner.wasm ploxitaner.data"
 }
 
+# The web pass of the tests: the page built as `web` builds it, the native
+# pictures drawn by build-test's web_reference, then a headless browser
+# driven over the DevTools protocol (tests/web/web_test.py).
+test_web() {
+    install_missing "${WEB_TEST_PACKAGES[@]}"
+    build_web
+    mkdir -p build-test/web-reference
+    (cd build-test && SDL_VIDEODRIVER=dummy ./web_reference web-reference)
+    python3 tests/web/web_test.py build-web build-test/web-reference build-test/ploxitaner
+}
+
 case "${1:-play}" in
     play)
         install_missing "${PLAY_PACKAGES[@]}"
@@ -156,6 +167,7 @@ case "${1:-play}" in
         install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build_test
         run_tests build-test 600
+        test_web
         test_against_sdl12_compat build-test
         build_sanitize
         run_tests build-sanitize 900

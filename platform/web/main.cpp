@@ -4,6 +4,8 @@
 // rather than quit and a page has no chance to save on its way out.
 #include <emscripten.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "app/cmdline.h"
@@ -47,6 +49,10 @@ static const ModeScreens WEB_SCREENS = {GAME_SCREENS.title, game_then_store, opt
 
 int main(int argc, char** argv)
 {
+    // The runtime starts with a umask of 0777, which would make every file
+    // the game creates (the settings and scores) unreadable on the next
+    // visit; a login shell's usual mask instead.
+    umask(022);
     // SDL draws into memory only; the page shows what it drew.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     fullscreen = 0;

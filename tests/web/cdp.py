@@ -89,12 +89,17 @@ class Browser:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.monotonic() + 60
-        while not os.path.exists(port_file) or not open(port_file).read().strip():
+        port = None
+        while not port:
+            if os.path.exists(port_file):
+                with open(port_file) as f:
+                    text = f.read()
+                port = text.split()[0] if text.strip() else None
             if self.process.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("the browser did not start")
             time.sleep(0.05)
-        port = int(open(port_file).read().split()[0])
-        pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
+            pages = json.load(r)
         page = next(p for p in pages if p["type"] == "page")
         self.ws = WebSocket(page["webSocketDebuggerUrl"])
         self.next_id = 0
@@ -107,6 +112,7 @@ class Browser:
             self.call("Browser.close")
         except (ConnectionError, OSError):
             pass
+        self.ws.sock.close()
         try:
             self.process.wait(timeout=20)
         except subprocess.TimeoutExpired:
