@@ -66,4 +66,16 @@
 #define SDL_TIMERS_DISABLED 1
 #define SDL_VIDEO_DRIVER_DUMMY 1
 
+/* SDL's own SDL_memset4 outside x86 is an unrolled loop the compiler
+   cannot vectorise, and filling the screen is most of a frame's work; a
+   plain loop it can. SDL_stdinc.h takes a definition given here. */
+#include <stdint.h>
+static __inline__ void SDL_web_memset4(void *dst, uint32_t val, unsigned len)
+{
+    uint32_t *p = (uint32_t *)dst;
+    unsigned i;
+    for (i = 0; i < len; ++i) p[i] = val;
+}
+#define SDL_memset4(dst, val, len) SDL_web_memset4((dst), (val), (len))
+
 #endif /* _SDL_config_h */

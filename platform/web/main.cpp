@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/cmdline.h"
 #include "app/flags.h"
@@ -15,6 +17,7 @@
 #include "app/mode_loop.h"
 #include "app/replay.h"
 #include "app/settings.h"
+#include "bench/replay_frames.h"
 #include "platform/web/web.h"
 
 static void store()
@@ -44,6 +47,23 @@ static int after_game_then_store()
     return done;
 }
 
+static double page_ms() { return emscripten_get_now(); }
+
+// The page's ?bench=NAME.rep: the benchmark's web mode (bench/web_bench.py).
+static int bench_replay_frames(const char* path)
+{
+    sound_enabled = 0;
+    setup_media_headless();
+    ReplayFrameTimes t = time_replay_frames(path, *platform, page_ms);
+    if (!t.error.empty()) {
+        fprintf(stderr, "%s\n", t.error.c_str());
+        return 1;
+    }
+    printf("replay frames: %d, median %.3f ms, p90 %.3f ms, %s\n", t.frames, t.median_ms, t.p90_ms,
+           t.as_recorded ? "as recorded" : "NOT as recorded");
+    return t.as_recorded ? 0 : 1;
+}
+
 static const ModeScreens WEB_SCREENS = {GAME_SCREENS.title, game_then_store, options_then_store,
                                         after_game_then_store, GAME_SCREENS.high_scores};
 
@@ -59,6 +79,7 @@ int main(int argc, char** argv)
     scale_option = 0;
     sound_enabled = 1;
     set_default_settings();
+    if (argc == 3 && !strcmp(argv[1], "--bench-frames")) return bench_replay_frames(argv[2]);
     load_settings();
     int status = scan_options(argc, argv);
     if (status >= 0) return status;

@@ -39,8 +39,9 @@ static int web_poll_event(InputEvent* out)
 }
 
 // The canvas takes bytes in R, G, B, A order; the picture is 32-bit pixels
-// of whatever masks SDL chose, converted a rectangle at a time.
-static uint8_t rgba[SCREEN_WIDTH * SCREEN_HEIGHT * 4];
+// of whatever masks SDL chose, converted a rectangle at a time. WebAssembly
+// is little-endian, so a pixel R | G << 8 | B << 16 | A << 24 is those bytes.
+alignas(16) static uint32_t rgba[SCREEN_WIDTH * SCREEN_HEIGHT];
 
 void present_rect(int x, int y, int w, int h)
 {
@@ -51,18 +52,27 @@ void present_rect(int x, int y, int w, int h)
     if (y + h > SCREEN_HEIGHT) h = SCREEN_HEIGHT - y;
     if (w <= 0 || h <= 0) return;
     const SDL_PixelFormat* f = screen->format;
+    const Uint32 rm = f->Rmask, gm = f->Gmask, bm = f->Bmask;
+    const int rs = f->Rshift, gs = f->Gshift, bs = f->Bshift;
+    // SDL's usual 32-bit pixel, X R G B from the top: a swizzle the compiler
+    // vectorises, which the general shifts below would not be.
+    const bool xrgb = rm == 0xff0000 && gm == 0xff00 && bm == 0xff;
     for (int row = y; row < y + h; ++row) {
         const Uint32* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + row * screen->pitch) + x;
-        uint8_t* to = rgba + (row * SCREEN_WIDTH + x) * 4;
-        for (int i = 0; i < w; ++i, to += 4) {
-            const Uint32 p = from[i];
-            to[0] = static_cast<uint8_t>((p & f->Rmask) >> f->Rshift);
-            to[1] = static_cast<uint8_t>((p & f->Gmask) >> f->Gshift);
-            to[2] = static_cast<uint8_t>((p & f->Bmask) >> f->Bshift);
-            to[3] = 255;
+        uint32_t* to = rgba + row * SCREEN_WIDTH + x;
+        if (xrgb) {
+            for (int i = 0; i < w; ++i) {
+                const Uint32 p = from[i];
+                to[i] = 0xff000000u | (p >> 16 & 0xff) | (p & 0xff00) | (p & 0xff) << 16;
+            }
+        } else {
+            for (int i = 0; i < w; ++i) {
+                const Uint32 p = from[i];
+                to[i] = 0xff000000u | ((p & rm) >> rs) | ((p & gm) >> gs) << 8 | ((p & bm) >> bs) << 16;
+            }
         }
     }
-    web_present(rgba, x, y, w, h);
+    web_present(reinterpret_cast<const uint8_t*>(rgba), x, y, w, h);
 }
 
 void present_all() { present_rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT); }

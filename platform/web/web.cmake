@@ -3,6 +3,10 @@
 # classic SDL 1.2 compiled from its Debian source with the dummy video
 # driver for the pictures and their blits, the game's own code unchanged,
 # and platform/web/ for the page's clock, keys, canvas, storage and sound.
+# Bulk memory turns memcpy and memset, which SDL's blits and fills mostly
+# are, into single instructions; SIMD lets the compiler vectorise the rest.
+add_compile_options(-mbulk-memory -msimd128)
+add_link_options(-mbulk-memory -msimd128)
 set(PLOX_SDL12_SOURCE "" CACHE PATH "Unpacked source of classic SDL 1.2")
 set(PLOX_WEB_DATA "" CACHE PATH "The data/ tree the native asset tool wrote, with the music as Ogg")
 if(NOT EXISTS ${PLOX_SDL12_SOURCE}/src/video/SDL_surface.c)
@@ -37,6 +41,8 @@ target_compile_options(sdl12 PRIVATE -w -O2)
 file(GLOB PLOX_WEB_SOURCES CONFIGURE_DEPENDS
   app/*.cpp platform/web/*.cpp game/*.cpp world/*.cpp render/*.cpp screens/*.cpp)
 list(REMOVE_ITEM PLOX_WEB_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+# The benchmark's web mode times frames with the native benchmark's code.
+list(APPEND PLOX_WEB_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/replay_frames.cpp)
 add_executable(ploxitaner ${PLOX_WEB_SOURCES})
 target_include_directories(ploxitaner PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ploxitaner PRIVATE PLOX_VERSION="${PROJECT_VERSION}")
