@@ -179,7 +179,7 @@ mergeInto(LibraryManager.library, {
   web_present: function(rgba, x, y, w, h) {
     var c = PLOX.canvas();
     if (!c) return;
-    if (!PLOX.context) { PLOX.context = c.getContext('2d'); PLOX.layout(); }
+    if (!PLOX.context) { PLOX.context = c.getContext('2d', {alpha: false}); PLOX.layout(); }
     var n = c.width * c.height * 4;
     if (!PLOX.image || PLOX.image.data.buffer !== HEAPU8.buffer || PLOX.imagePtr !== rgba) {
       PLOX.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, n), c.width, c.height);
