@@ -34,17 +34,25 @@ mergeInto(LibraryManager.library, {
       ControlRight: 305, ControlLeft: 306, AltRight: 307, AltLeft: 308,
       MetaRight: 309, MetaLeft: 310, ContextMenu: 319
     },
+    // The unshifted characters of the printable keys of a US keyboard, for
+    // a key pressed with Shift, whose character is then another one.
+    PRINTABLE: {
+      Minus: 45, Equal: 61, BracketLeft: 91, BracketRight: 93, Backslash: 92, Semicolon: 59,
+      Quote: 39, Backquote: 96, Comma: 44, Period: 46, Slash: 47, IntlBackslash: 60
+    },
     keySym: function(e) {
       if (e.code in PLOX.CODES) return PLOX.CODES[e.code];
       // Printable keys by the character they type unshifted, as SDL 1.2
-      // reports them: letters lower case, digits and punctuation as ASCII.
-      if (e.key && e.key.length === 1) {
+      // reports them: letters lower case, digits and punctuation as ASCII,
+      // on the player's own keyboard layout where the browser tells it.
+      if (!e.shiftKey && e.key && e.key.length === 1) {
         var c = e.key.toLowerCase().charCodeAt(0);
         if (c < 128) return c;
       }
+      if (e.key && /^[A-Za-z]$/.test(e.key)) return e.key.toLowerCase().charCodeAt(0);
       var m = /^(Key|Digit)(.)$/.exec(e.code || '');
       if (m) return m[2].toLowerCase().charCodeAt(0);
-      return 0;
+      return PLOX.PRINTABLE[e.code] || 0;
     },
     init: function() {
       if (typeof window === 'undefined') return;

@@ -101,6 +101,26 @@ class WebPage(unittest.TestCase):
         field = slice(100 * W * 3, H * W * 3)
         self.wait_for_picture(lambda p: p[field] != before[field], "the play field moving")
 
+    def test_keys_reach_the_game_as_the_desktop_reports_them(self):
+        # (DOM code, DOM key, Shift held, SDL 1.2 key symbol): the game's
+        # keys and the CONFIG_KEY_* settings are SDL 1.2's symbols.
+        cases = [("ArrowLeft", "ArrowLeft", False, 276), ("ArrowRight", "ArrowRight", False, 275),
+                 ("ArrowUp", "ArrowUp", False, 273), ("ArrowDown", "ArrowDown", False, 274),
+                 ("Space", " ", False, 32), ("Enter", "Enter", False, 13), ("NumpadEnter", "Enter", False, 271),
+                 ("Tab", "Tab", False, 9), ("Escape", "Escape", False, 27),
+                 ("ShiftLeft", "Shift", True, 304), ("ShiftRight", "Shift", True, 303),
+                 ("ControlLeft", "Control", False, 306), ("ControlRight", "Control", False, 305),
+                 ("AltLeft", "Alt", False, 308), ("AltRight", "AltGraph", False, 307),
+                 ("KeyP", "p", False, 112), ("KeyP", "P", True, 112), ("KeyH", "h", False, 104),
+                 ("Digit1", "1", False, 49), ("Digit1", "!", True, 49), ("Digit2", "@", True, 50),
+                 ("KeyQ", "a", False, 97),   # a French keyboard's A, where a US one has Q
+                 ("Minus", "_", True, 45), ("Numpad1", "1", False, 257), ("F1", "F1", False, 282)]
+        self.load("?nosound")
+        for code, key, shift, sym in cases:
+            with self.subTest(code=code, key=key, shift=shift):
+                got = self.browser.evaluate(f"PLOX.keySym({{code: '{code}', key: '{key}', shiftKey: {str(shift).lower()}}})")
+                self.assertEqual(got, sym)
+
     def test_golden_replays_verify_with_the_native_hashes(self):
         for name in ("one-player.rep", "two-players.rep"):
             with self.subTest(replay=name):
@@ -115,6 +135,13 @@ class WebPage(unittest.TestCase):
                 self.assertEqual(verdict, "passed", log)
                 games = [line for line in log.splitlines() if line.startswith("Game ")]
                 self.assertEqual(games, native.stdout.splitlines())
+        # Only a shipped replay's plain name is taken from the address.
+        for name in ("../data/music/ants.ogg", "missing.rep"):
+            with self.subTest(replay=name):
+                self.browser.navigate(self.address + "?verify=" + name)
+                verdict = self.browser.wait_for("document.body && document.body.dataset.verify", timeout=60,
+                                                what=f"the verdict on {name}")
+                self.assertEqual(verdict, "failed")
 
     def test_a_changed_setting_survives_a_reload(self):
         b = self.browser
