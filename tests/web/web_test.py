@@ -101,6 +101,14 @@ class WebPage(unittest.TestCase):
         field = slice(100 * W * 3, H * W * 3)
         self.wait_for_picture(lambda p: p[field] != before[field], "the play field moving")
 
+        # The page losing the focus pauses the game (the pause screen holds
+        # the music), and a key resumes it, as on the desktop.
+        b = self.browser
+        b.evaluate("window.dispatchEvent(new Event('blur'))")
+        b.wait_for("PLOX.music && PLOX.music.paused", what="the pause on losing the focus")
+        b.press("Space")
+        b.wait_for("PLOX.music && !PLOX.music.paused", what="the game going on after a key")
+
     def test_keys_reach_the_game_as_the_desktop_reports_them(self):
         # (DOM code, DOM key, Shift held, SDL 1.2 key symbol): the game's
         # keys and the CONFIG_KEY_* settings are SDL 1.2's symbols.
