@@ -209,6 +209,10 @@ mergeInto(LibraryManager.library, {
     if (c) c.style.cursor = playing ? 'none' : '';
   },
 
+  web_ended: function() {
+    if (Module.onEnded) Module.onEnded();
+  },
+
   web_sync_storage: function() {
     FS.syncfs(false, function(err) {
       if (err) console.warn('The settings could not be stored: ' + err);

@@ -91,5 +91,6 @@ int main(int argc, char** argv)
     store();
     finish_recording();
     shutdown_media();
+    web_ended();
     return 0;
 }

@@ -11,6 +11,8 @@ int web_next_event(int32_t* out);
 void web_present(const uint8_t* rgba, int x, int y, int w, int h);
 void web_toggle_full_screen();
 void web_set_in_game(int playing);
+// The game has ended; the page says so.
+void web_ended();
 // Writes the home folder (settings and scores) to the browser's storage.
 void web_sync_storage();
 // Reads a sound (kind 0) or music track (kind 1) file for Web Audio.
