@@ -96,7 +96,6 @@ mergeInto(LibraryManager.library, {
       }
       c.style.width = (c.width * s) + 'px';
       c.style.height = (c.height * s) + 'px';
-      PLOX.scale = s;
     },
     toggleFullScreen: function() {
       var box = document.getElementById('screen') || PLOX.canvas();
@@ -318,8 +317,8 @@ mergeInto(LibraryManager.library, {
     if (!m || !m.paused) return;
     m.paused = false;
     var now = performance.now();
-    m.ends = now + m.left;
     PLOX.startTrack(m.track, m.at || 0);
+    // What was left when it paused, whether or not it could start again yet.
     m.ends = now + m.left;
   }
 });
