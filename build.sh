@@ -14,22 +14,24 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building and playing need (Debian package names).
-# libpng-dev for the asset tool, which writes the icons.
+# libpng-dev for the asset tool, which writes the icons; the X libraries
+# for the monitors of a desktop of several.
 PLAY_PACKAGES=(build-essential cmake pkg-config
-               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev)
+               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev
+               libx11-dev libxrandr-dev libxinerama-dev)
 # What the tests need on top: GoogleTest; Xvfb, xdotool and ImageMagick's
 # import for the end-to-end tests; the desktop entry and manual page
 # checkers for the install test; xmessage (x11-utils), a second window to
 # take the focus; SDL 2, under the sdl12-compat run of the suite; libopenmpt,
-# a second module player that the asset tests load every module with.
-# The browser build on top of PLAY_PACKAGES: Debian's emscripten (its
-# optimiser needs acorn), dpkg-dev to unpack SDL 1.2's Debian source.
-WEB_PACKAGES=(emscripten node-acorn dpkg-dev)
-# And to test it: a headless browser driven by a script of the suite's own.
-WEB_TEST_PACKAGES=(chromium python3)
+# a second module player that the asset tests load every module with;
+# xrandr (x11-xserver-utils) to declare monitors, openbox and wmctrl for a
+# window manager and its requests; weston, a Wayland compositor, with the
+# decorations SDL 2 draws on its windows there.
 TEST_PACKAGES=(googletest libgtest-dev libopenmpt-dev
                xvfb xdotool imagemagick x11-utils
-               desktop-file-utils mandoc libsdl2-2.0-0)
+               desktop-file-utils mandoc libsdl2-2.0-0
+               x11-xserver-utils openbox wmctrl
+               weston libdecor-0-plugin-1-cairo)
 
 install_missing() {
     local missing=()

@@ -35,6 +35,7 @@ static int sdl_poll_event(InputEvent* out)
     do {
         if (!SDL_PollEvent(&e)) {
             stop_sent_in_this_drain = false;
+            follow_window_manager();
             return 0;
         }
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) toggle_full_screen();

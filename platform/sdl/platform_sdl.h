@@ -25,6 +25,10 @@ struct DisplayState {
 };
 extern DisplayState display;
 
+// Follows the window manager's own requests to go full screen and back
+// (its shortcut, or a taskbar's), as F11 does.
+void follow_window_manager();
+
 // Set by the handler of SIGTERM, SIGINT and SIGHUP (signals.cpp); the event
 // queue then hands out INPUT_STOP.
 extern volatile std::sig_atomic_t stop_requested;
