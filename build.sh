@@ -32,6 +32,11 @@ TEST_PACKAGES=(googletest libgtest-dev libopenmpt-dev
                desktop-file-utils mandoc libsdl2-2.0-0
                x11-xserver-utils openbox wmctrl
                weston libdecor-0-plugin-1-cairo)
+# The browser build on top of PLAY_PACKAGES: Debian's emscripten (its
+# optimiser needs acorn), dpkg-dev to unpack SDL 1.2's Debian source.
+WEB_PACKAGES=(emscripten node-acorn dpkg-dev)
+# And to test it: a headless browser driven by a script of the suite's own.
+WEB_TEST_PACKAGES=(chromium python3)
 
 install_missing() {
     local missing=()
