@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "app/loader.h"
+#include "app/media_platform.h"
 #include "app/platform.h"
-#include "platform/sdl/platform_sdl.h"
 #include "app/random.h"
 #include "app/scale.h"
 #include "app/settings.h"
@@ -78,7 +78,7 @@ static void setup_video()
 
 static void setup_audio()
 {
-    if (sound_enabled && Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) {
+    if (sound_enabled && !open_audio()) {
         warn("I could not set up audio for 44100 Hz 16-bit stereo.\n");
         sound_enabled = 0;
     }
@@ -174,16 +174,13 @@ static void load_image(int index)
 static void load_sound(int index)
 {
     const char* path = SOUND_PATHS[index];
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    sound_chunks[index] = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!sound_chunks[index]) fail("I could not load the sound file:\n", path);
+    if (!load_sound_file(index, path)) fail("I could not load the sound file:\n", path);
 }
 
 static void load_music(int track)
 {
     const char* path = MUSIC_PATHS[track];
-    music_tracks[track] = Mix_LoadMUS(path);
-    if (!music_tracks[track]) fail("I could not load the music file:\n", path);
+    if (!load_music_file(track, path)) fail("I could not load the music file:\n", path);
 }
 
 // --- loading indicator -----------------------------------------------------

@@ -112,6 +112,21 @@ static void sdl_update_rect(int x, int y, int w, int h)
 const PlatformApi SDL_PLATFORM = {sdl_ticks,       sdl_delay,   sdl_poll_event, sdl_flip,
                                   sdl_update_rect, set_in_game, sdl_interrupted};
 
+int open_audio() { return Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0; }
+
+int load_sound_file(int index, const char* path)
+{
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    sound_chunks[index] = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    return sound_chunks[index] != nullptr;
+}
+
+int load_music_file(int track, const char* path)
+{
+    music_tracks[track] = Mix_LoadMUS(path);
+    return music_tracks[track] != nullptr;
+}
+
 static int sdl_play_channel(int channel, int sound)
 {
     if (sound < 0 || sound >= SOUND_COUNT || !sound_chunks[sound]) return -1;
