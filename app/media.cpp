@@ -71,8 +71,9 @@ static void setup_video()
         exit(1);
     }
     char warning[256];
-    if (!fullscreen && oversized_window_warning(scale_option, display.desktop_w, display.desktop_h, warning,
-                                                sizeof warning))
+    int desktop_w, desktop_h;
+    desktop_size(&desktop_w, &desktop_h);
+    if (!fullscreen && oversized_window_warning(scale_option, desktop_w, desktop_h, warning, sizeof warning))
         fputs(warning, stderr);
 }
 
@@ -330,7 +331,7 @@ void setup_media_headless()
     fill_wave_table();
 }
 
-bool stop_signal_pending() { return stop_requested != 0; }
+bool stop_signal_pending() { return stop_requested_now(); }
 
 void shutdown_media()
 {

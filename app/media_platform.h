@@ -6,6 +6,8 @@
 
 // Some platforms report the desktop's size only before the first video mode.
 void note_desktop_size();
+// The desktop's size as noted, 0 by 0 where the platform has none.
+void desktop_size(int* w, int* h);
 // Opens a window at the scale the command line or the settings ask for,
 // or a full screen at the desktop's own size. Returns 0 when refused, with
 // SDL's error text set and the size asked for in *w, *h.
@@ -30,3 +32,5 @@ int load_music_file(int track, const char* path);
 // turn two of them into a window close, which the press-a-key and pause
 // screens ignore.
 void install_stop_signals();
+// A request to end has arrived (media.h's stop_signal_pending).
+bool stop_requested_now();

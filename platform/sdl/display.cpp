@@ -93,6 +93,12 @@ void note_desktop_size()
     display.desktop_h = info ? info->current_h : 0;
 }
 
+void desktop_size(int* w, int* h)
+{
+    *w = display.desktop_w;
+    *h = display.desktop_h;
+}
+
 static void show_pointer()
 {
     SDL_ShowCursor(fullscreen || display.in_game ? SDL_DISABLE : SDL_ENABLE);

@@ -88,6 +88,7 @@ const PlatformApi WEB_PLATFORM = {web_ticks, web_delay, web_poll_event, web_flip
 // The page has no desktop: the canvas is the picture's size, and the page
 // scales it for full screen.
 void note_desktop_size() {}
+void desktop_size(int* w, int* h) { *w = *h = 0; }
 
 int open_display(int, int* w, int* h)
 {
@@ -105,6 +106,8 @@ void toggle_full_screen() { web_toggle_full_screen(); }
 
 // The page's end is the tab's: no signal asks the game to stop.
 void install_stop_signals() {}
+// A page is closed, never asked to end.
+bool stop_requested_now() { return false; }
 
 // --- sound --------------------------------------------------------------------
 
