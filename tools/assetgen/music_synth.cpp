@@ -11,8 +11,8 @@ static const double TAU = 6.283185307179586;
 static const int RATE = 44100;
 // The house level of the synthesised tracks; the modules are set to meet it
 // through the mixer (each song's level, measured by ploxitaner_mixcheck).
-static const float MUSIC_RMS_DB = -22.0f;
-static const float MUSIC_PEAK_DB = -10.0f;
+static const float MUSIC_RMS_DB = -26.0f;
+static const float MUSIC_PEAK_DB = -14.0f;
 
 struct SynthPatch {
     std::string name;

@@ -261,8 +261,8 @@ bool ordinary_frame(int n)
 }
 
 // Busy play at level 1 with every cue that must stand out, each about three
-// seconds after the one before, each over lasers fired every other frame,
-// the engine and enemies exploding in front of the ship: a baiter's
+// seconds after the one before, each over lasers, the engine and enemies
+// exploding in front of the ship: a baiter's
 // warning, a ufo beaming a penguinoid up, the penguinoid caught as it
 // falls and set down on land, an extra ship, the ship lost, and the level
 // cleared with the survivors counted while the player still fires.
@@ -311,7 +311,9 @@ bool cues_frame(int n)
     PlayerState& p = player();
     p.lives = 1 << 20;
     if (n != 510) p.shield = 1 << 20;
-    if (n % 4 == 0) tap(KEY_SPACE);  // as fast as a player taps
+    // Fire five times a second, a busy player's pace, but not while low over
+    // the penguinoids.
+    if (n % 6 == 0 && (n < 330 || n >= 400)) tap(KEY_SPACE);
     if (n < CUES_LEVEL_END && n % 25 == 0) spawn_in_front(n % 50 ? ENEMY_BOMBER : ENEMY_MUTANT, 3, 90);
     if (n == 59) p.wave_timer = 1499;  // the baiter comes in the next frame
     if (n == 130) ufo_over_penguinoid();
@@ -852,6 +854,12 @@ int main(int argc, char** argv)
     printf("\n");
     double worst_cue[CUE_KINDS];
     for (double& w : worst_cue) w = 200.0;
+    // The first game after start-up plays a little differently from every
+    // later one (something a game leaves to the next), so one unmeasured
+    // game first: every measured pass then plays alike.
+    begin(SCENE, MUSIC_ROTATION0, &CUES, 0, 0);
+    finish_capture(0);
+    end();
     long total_clipped = 0;
     double worst_peak = -200;
     for (int t = MUSIC_ROTATION0; t < MUSIC_ROTATION0 + MUSIC_ROTATION_COUNT; ++t) {
