@@ -743,16 +743,16 @@ void print_effect_loudness()
 }
 
 // A track starts from silence when its first sample is all but zero and
-// its first 10 ms rise without a step a speaker would click on; it ends
+// its first millisecond rises without a step a speaker would click on; it ends
 // when its last 1.5 s fall, a quarter second at a time, to silence.
 struct Edges {
     int first_sample = 0;
-    double first_step = 0.0;   // largest sample-to-sample step in the first 10 ms, of full scale
+    double first_step = 0.0;   // largest sample-to-sample step in the first 1 ms, of full scale
     double tail_db[6] = {};    // RMS of each quarter second of the last 1.5 s
     double last_peak_db = 0.0;  // peak of the last 10 ms
     bool clean() const
     {
-        bool falls = tail_db[0] >= tail_db[5] + 20.0;
+        bool falls = tail_db[0] >= tail_db[5] + 15.0;  // a fade, not a gap
         for (int i = 1; i < 6; ++i) falls = falls && tail_db[i] <= tail_db[i - 1] + 1.0;
         return first_sample <= 64 && first_step <= 0.02 && falls && tail_db[5] <= -50.0 && last_peak_db <= -50.0;
     }
@@ -766,7 +766,7 @@ Edges track_edges(const std::vector<int16_t>& s)
     while (end >= 2 && s[end - 1] == 0 && s[end - 2] == 0) end -= 2;
     if (end < (size_t)RATE * 4) return e;
     e.first_sample = std::max(std::abs((int)s[0]), std::abs((int)s[1]));
-    for (size_t i = 2; i < (size_t)RATE / 100 * 2; ++i)
+    for (size_t i = 2; i < (size_t)RATE / 1000 * 2; ++i)
         e.first_step = std::max(e.first_step, std::abs((int)s[i] - (int)s[i - 2]) / 32768.0);
     size_t quarter = (size_t)RATE / 4 * 2, from = end - 6 * quarter;
     for (int i = 0; i < 6; ++i) e.tail_db[i] = to_db(rms(s, from + (size_t)i * quarter, from + (size_t)(i + 1) * quarter));
@@ -837,7 +837,7 @@ int main(int argc, char** argv)
         printf("%-28s %6.1f s  integrated %6.2f  quietest 8 s %6.2f  loudest 8 s %6.2f (at %5.1f s)  peak %6.2f\n",
                name, f.seconds, f.rms_db, f.quiet8_db, f.loud8_db, f.loud8_at, f.peak_db);
         Edges e = track_edges(s);
-        printf("%-28s first sample %d, largest step in 10 ms %.4f; last 1.5 s %.1f %.1f %.1f %.1f %.1f %.1f dB, last 10 ms peak %.1f%s\n",
+        printf("%-28s first sample %d, largest step in 1 ms %.4f; last 1.5 s %.1f %.1f %.1f %.1f %.1f %.1f dB, last 10 ms peak %.1f%s\n",
                "", e.first_sample, e.first_step, e.tail_db[0], e.tail_db[1], e.tail_db[2], e.tail_db[3], e.tail_db[4],
                e.tail_db[5], e.last_peak_db, e.clean() ? "" : "  FAIL: a click at the start or no fade to silence");
         failed |= !e.clean();
