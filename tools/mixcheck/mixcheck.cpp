@@ -298,7 +298,7 @@ void lower_ship_to_land()
     }
 }
 
-const int CUES_LEVEL_END = 660;
+const int CUES_SHIP_LOST = 630, CUES_LEVEL_END = 780;  // clear of the second baiter, at 560
 
 void cues_setup()
 {
@@ -310,7 +310,7 @@ bool cues_frame(int n)
 {
     PlayerState& p = player();
     p.lives = 1 << 20;
-    if (n != 510) p.shield = 1 << 20;
+    if (n != CUES_SHIP_LOST) p.shield = 1 << 20;
     // Fire five times a second, a busy player's pace, but not while low over
     // the penguinoids.
     if (n % 6 == 0 && (n < 330 || n >= 400)) tap(KEY_SPACE);
@@ -319,9 +319,10 @@ bool cues_frame(int n)
     if (n == 130) ufo_over_penguinoid();
     if (n == 240) drop_penguinoid_onto_ship();
     if (n >= 330 && n < 400) lower_ship_to_land();
+    if (n == 400) p.ship_y = 240;  // and up again, clear of the penguinoids
     if (n == 420) p.score = 9990;  // the next points bring an extra ship
-    if (n == 510) lose_ship();
-    if (n == 640) p.score = 10000;  // no second extra ship during the bonus
+    if (n == CUES_SHIP_LOST) lose_ship();
+    if (n == CUES_LEVEL_END - 20) p.score = 10000;  // no second extra ship during the bonus
     if (n == CUES_LEVEL_END) {
         // Every enemy gone at once, quietly: the level ends in the next frame
         // and the bonus counts the survivors some five seconds later.
@@ -828,6 +829,14 @@ int main(int argc, char** argv)
     double loud_at[MUSIC_COUNT];
     bool failed = false;
     for (int t = 0; t < MUSIC_COUNT; ++t) {
+        // Each track as its file begins: the mixer resumes a halted Ogg
+        // stream where it stopped (the title track was halted on the
+        // loading screen), so a fresh copy is loaded for the measurement.
+        Mix_Music* fresh = Mix_LoadMUS(MUSIC_PATHS[t]);
+        if (fresh) {
+            Mix_FreeMusic(music_tracks[t]);
+            music_tracks[t] = fresh;
+        }
         begin(TRACK, t, nullptr, 0, (long)(200 * 1000 / CHUNK_MS));
         std::vector<int16_t> s = finish_capture(0);
         end();
