@@ -270,7 +270,7 @@ bool write_mod(const Song& song, const std::vector<ModSample>& bank, std::vector
                 }
             }
             // An ending: every channel's volume falls row by row from where it
-            // stands to nothing on the section's last-but-one row, a volume
+            // stands to nothing by the section's last-but-one row, a volume
             // command only where the value changes (it takes the cell's
             // effect slot), so the last row is free for a pattern break.
             if (s.fade_rows > 0) {
@@ -290,7 +290,9 @@ bool write_mod(const Song& song, const std::vector<ModSample>& bank, std::vector
                         int into = row - (s.rows - s.fade_rows);
                         if (into < 0) continue;
                         int steps = s.fade_rows - 2;
-                        int v = into >= steps ? 0 : (int)lround(level * (double)(steps - into) / (steps + 1));
+                        // Squared, as a ringing chord dies away: slower at first.
+                        double x = (double)(steps - into) / (steps + 1);
+                        int v = into >= steps ? 0 : (int)lround(level * x * x);
                         if (v == shown) continue;
                         m.effect = 0xC;
                         m.param = v;

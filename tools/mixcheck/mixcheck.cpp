@@ -745,7 +745,9 @@ void print_effect_loudness()
 
 // A track starts from silence when its first sample is all but zero and
 // its first millisecond rises without a step a speaker would click on; it ends
-// when its last 1.5 s fall, a quarter second at a time, to silence.
+// when its last 1.5 s fall, a quarter second at a time, to silence. The
+// capture is cut where the sound ends, so its last 10 ms are the fade's
+// last step: a tracker's smallest volume, some 48 dB down, is silence here.
 struct Edges {
     int first_sample = 0;
     double first_step = 0.0;   // largest sample-to-sample step in the first 1 ms, of full scale
@@ -755,7 +757,7 @@ struct Edges {
     {
         bool falls = tail_db[0] >= tail_db[5] + 15.0;  // a fade, not a gap
         for (int i = 1; i < 6; ++i) falls = falls && tail_db[i] <= tail_db[i - 1] + 1.0;
-        return first_sample <= 64 && first_step <= 0.02 && falls && tail_db[5] <= -50.0 && last_peak_db <= -50.0;
+        return first_sample <= 64 && first_step <= 0.02 && falls && tail_db[5] <= -50.0 && last_peak_db <= -45.0;
     }
 };
 
