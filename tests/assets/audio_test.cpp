@@ -643,6 +643,8 @@ TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
         {"music/no!inhi1.song", "A5:12~ r:4", "A7:12~ r:4", "outside the tracker range"},
         {"music/no!inhi1.song", "order intro", "order intro nowhere", "unknown section nowhere"},
         {"music/no!inhi1.song", "level -7.5", "level loud", "bad level"},
+        {"music/no!inhi1.song", "section ending 48 fade=30", "section ending 48 fade=49", "bad section option fade=49"},
+        {"music/no!inhi1.song", "transpose -3", "transpose -30", "bad transpose"},
         {"music/tones.txt", "tone lead     cycle=32", "tone lead     cycle=30", "power of two"},
     };
     for (const Case& c : cases) {

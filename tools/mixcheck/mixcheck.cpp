@@ -831,14 +831,6 @@ int main(int argc, char** argv)
     double loud_at[MUSIC_COUNT];
     bool failed = false;
     for (int t = 0; t < MUSIC_COUNT; ++t) {
-        // Each track as its file begins: the mixer resumes a halted Ogg
-        // stream where it stopped (the title track was halted on the
-        // loading screen), so a fresh copy is loaded for the measurement.
-        Mix_Music* fresh = Mix_LoadMUS(MUSIC_PATHS[t]);
-        if (fresh) {
-            Mix_FreeMusic(music_tracks[t]);
-            music_tracks[t] = fresh;
-        }
         begin(TRACK, t, nullptr, 0, (long)(200 * 1000 / CHUNK_MS));
         std::vector<int16_t> s = finish_capture(0);
         end();
