@@ -7,7 +7,8 @@
 //   ./ploxitaner_mixcheck --loudness         the tracks only
 //   ./ploxitaner_mixcheck --effects          every effect's loudness alone
 //   ./ploxitaner_mixcheck --cues             also lists the cues each scene started
-//   ./ploxitaner_mixcheck --quick            the worst cases' full mix only (a test)
+//   ./ploxitaner_mixcheck --quick            the tracks, the cues and the worst
+//                                            cases' full mix only (the test)
 // It prints, per track, the integrated RMS through the mixer at the default
 // music volume, its quietest and loudest 8 s and how it starts and ends;
 // per scene, the peak, the RMS, the effects-to-music RMS ratio and the
@@ -260,12 +261,12 @@ bool ordinary_frame(int n)
     return n < 60 * 1000 / FRAME_MS;
 }
 
-// Busy play at level 1 with every cue that must stand out, each about three
+// Busy play at level 1 with every cue that must stand out, each some three
 // seconds after the one before, each over lasers, the engine and enemies
-// exploding in front of the ship: a baiter's
-// warning, a ufo beaming a penguinoid up, the penguinoid caught as it
-// falls and set down on land, an extra ship, the ship lost, and the level
-// cleared with the survivors counted while the player still fires.
+// exploding in front of the ship: a baiter's warning, a ufo beaming a
+// penguinoid up, another caught as it falls and set down on land, an extra
+// ship, the ship lost, and the level cleared with the survivors counted
+// while the player still fires.
 PlayerState& player() { return current_player_state(); }
 
 void drop_penguinoid_onto_ship()
