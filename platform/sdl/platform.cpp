@@ -137,9 +137,24 @@ static int sdl_channel_playing(int channel) { return Mix_Playing(channel); }
 static void sdl_halt_channel(int channel) { Mix_HaltChannel(channel); }
 static void sdl_set_channel_volume(int volume) { Mix_Volume(-1, volume); }
 
+// The mixer plays a halted Ogg stream on from where it stopped, even when
+// asked to play it again, and a rewind still plays out what it had decoded:
+// the title tune after the options screen would come back mid-phrase with a
+// click. So every later play of an Ogg track opens its file afresh (the
+// first play uses the stream that set-up loaded). Modules start over.
+static bool music_played[MUSIC_COUNT];
+
 static void sdl_play_music(int track)
 {
     if (track < 0 || track >= MUSIC_COUNT || !music_tracks[track]) return;
+    if (music_played[track] && Mix_GetMusicType(music_tracks[track]) == MUS_OGG) {
+        Mix_Music* fresh = Mix_LoadMUS(MUSIC_PATHS[track]);
+        if (fresh) {
+            Mix_FreeMusic(music_tracks[track]);
+            music_tracks[track] = fresh;
+        }
+    }
+    music_played[track] = true;
     Mix_PlayMusic(music_tracks[track], 0);
 }
 
