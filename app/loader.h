@@ -15,9 +15,6 @@ void run_press_a_key_loop();
 // The picture converted to the video surface's pixel format, exactly as
 // SDL_DisplayFormat gives it, or null.
 struct SDL_Surface* display_format_of(struct SDL_Surface* raw);
-// A sound effect's chunk for the open audio device, its samples exactly as
-// the mixer's own loader gives them, or null.
-struct Mix_Chunk* load_effect(const char* path);
 // A picture file in the display's format, as SDL's loader followed by
 // display_format_of gives it, or null.
 struct SDL_Surface* load_picture(const char* path);

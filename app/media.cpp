@@ -3,10 +3,12 @@
 // screen, and the press-a-key wait. Every fatal failure ends the process.
 #include "app/media.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -14,9 +16,10 @@
 #include <cstring>
 
 #include "app/loader.h"
+#include "app/media_platform.h"
 #include "app/platform.h"
-#include "platform/sdl/platform_sdl.h"
 #include "app/random.h"
+#include "app/scale.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "game/game.h"
@@ -58,7 +61,6 @@ static void warn(const char* what)
 // its size is read before the first mode is set.
 static void setup_video()
 {
-    prepare_display_library();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) fail("I could not initialize video!\n", nullptr);
     note_desktop_size();
     int w, h;
@@ -76,11 +78,16 @@ static void setup_video()
                 w, h, SDL_GetError());
         exit(1);
     }
+    char warning[256];
+    int desktop_w, desktop_h;
+    desktop_size(&desktop_w, &desktop_h);
+    if (!fullscreen && oversized_window_warning(scale_option, desktop_w, desktop_h, warning, sizeof warning))
+        fputs(warning, stderr);
 }
 
 static void setup_audio()
 {
-    if (sound_enabled && Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) {
+    if (sound_enabled && !open_audio()) {
         warn("I could not set up audio for 44100 Hz 16-bit stereo.\n");
         sound_enabled = 0;
     }
@@ -113,9 +120,6 @@ static void setup_joysticks()
     // already ignores events from a stick whose number is not the player's.
     if (joystick_count >= 2) joysticks[1] = SDL_JoystickOpen(1);
 }
-
-static uint32_t le32(const Uint8* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
 
 // A channel of 8 bits at a byte boundary: the only kind the fast path below
 // moves, by shifting the whole byte.
@@ -161,6 +165,13 @@ SDL_Surface* display_format_of(SDL_Surface* raw)
 }
 
 // --- pictures straight into the display's format ----------------------------
+
+// The direct path maps files; the web build's file system keeps to the
+// general one.
+#ifndef __EMSCRIPTEN__
+static uint32_t le32(const Uint8* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
+
 
 // Every picture's pixels in one block, asked for in huge pages where the
 // system offers them: 164 pictures' worth of fresh 4 KB pages, each
@@ -248,6 +259,10 @@ static SDL_Surface* load_bmp_direct(const char* path)
     return out;
 }
 
+#else
+static SDL_Surface* load_bmp_direct(const char*) { return nullptr; }
+#endif
+
 SDL_Surface* load_picture(const char* path)
 {
     if (SDL_Surface* direct = load_bmp_direct(path)) return direct;
@@ -279,80 +294,16 @@ static void load_image(int index)
 }
 
 
-// Where the samples of a WAVE file of `size` bytes lie, if they are plain
-// PCM in the audio device's own format; false otherwise.
-static bool device_format_samples(const Uint8* file, size_t size, size_t* offset, size_t* length)
-{
-    int rate, channels;
-    Uint16 format;
-    if (!Mix_QuerySpec(&rate, &format, &channels)) return false;
-    const unsigned bits = format == AUDIO_S16LSB ? 16 : format == AUDIO_U8 ? 8 : 0;
-    if (bits == 0 || size < 12 || memcmp(file, "RIFF", 4) != 0 || memcmp(file + 8, "WAVE", 4) != 0) return false;
-    bool format_ok = false;
-    for (size_t at = 12; at + 8 <= size;) {
-        const size_t chunk = le32(file + at + 4), body = at + 8;
-        if (memcmp(file + at, "fmt ", 4) == 0) {
-            if (chunk < 16 || body + 16 > size) return false;
-            format_ok = le16(file + body) == 1 && le16(file + body + 2) == unsigned(channels) &&
-                        le32(file + body + 4) == uint32_t(rate) && le16(file + body + 14) == bits;
-            if (!format_ok) return false;
-        } else if (memcmp(file + at, "data", 4) == 0) {
-            if (!format_ok) return false;
-            // As the mixer's own loader: what the file holds, in whole
-            // sample frames.
-            const size_t frame = bits / 8 * channels;
-            size_t n = chunk < size - body ? chunk : size - body;
-            n -= n % frame;
-            *offset = body;
-            *length = n;
-            return n > 0;
-        }
-        at = body + chunk + (chunk & 1);
-    }
-    return false;
-}
-
-Mix_Chunk* load_effect(const char* path)
-{
-    // An effect already in the device's format is played from the file's
-    // own pages, mapped rather than read: loading then copies nothing and
-    // touches no fresh memory, and a page is read in when first played.
-    // The mapping is private and writable, so nothing the mixer might do
-    // to a chunk reaches the file. Any other file the mixer converts.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
-        const size_t size = static_cast<size_t>(st.st_size);
-        void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-        close(fd);
-        if (map != MAP_FAILED) {
-            size_t offset, length;
-            Uint8* bytes = static_cast<Uint8*>(map);
-            if (device_format_samples(bytes, size, &offset, &length)) {
-                // Kept for the whole run, like every effect.
-                if (Mix_Chunk* c = Mix_QuickLoad_RAW(bytes + offset, static_cast<Uint32>(length))) return c;
-            }
-            munmap(map, size);
-        }
-    } else if (fd >= 0) {
-        close(fd);
-    }
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-}
-
 static void load_sound(int index)
 {
     const char* path = SOUND_PATHS[index];
-    sound_chunks[index] = load_effect(path);
-    if (!sound_chunks[index]) fail("I could not load the sound file:\n", path);
+    if (!load_sound_file(index, path)) fail("I could not load the sound file:\n", path);
 }
 
 static void load_music(int track)
 {
     const char* path = MUSIC_PATHS[track];
-    music_tracks[track] = Mix_LoadMUS(path);
-    if (!music_tracks[track]) fail("I could not load the music file:\n", path);
+    if (!load_music_file(track, path)) fail("I could not load the music file:\n", path);
 }
 
 // --- loading indicator -----------------------------------------------------
@@ -495,9 +446,14 @@ void setup_media_headless()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     fullscreen = 0;
     setup_video();
+    // After SDL's initialisation, whose handlers would turn the signals
+    // into a window close that nobody reads here.
+    install_stop_signals();
     for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
     fill_wave_table();
 }
+
+bool stop_signal_pending() { return stop_requested_now(); }
 
 void shutdown_media()
 {

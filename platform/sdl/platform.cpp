@@ -3,6 +3,13 @@
 // display updates, and SDL_mixer's channels and music.
 #include "platform/sdl/platform_sdl.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "app/media.h"
 #include "app/platform.h"
 
@@ -11,7 +18,21 @@ Mix_Music* music_tracks[MUSIC_COUNT];
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 
-static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
+// In short slices, so that a stop signal ends any wait within a few
+// milliseconds; the signal may be taken by any of SDL's threads, so the
+// sleep itself cannot be relied on to be cut short.
+static const uint32_t DELAY_SLICE_MS = 10;
+
+static void sdl_delay(uint32_t ms)
+{
+    while (ms > 0 && !stop_requested) {
+        const uint32_t step = ms < DELAY_SLICE_MS ? ms : DELAY_SLICE_MS;
+        SDL_Delay(step);
+        ms -= step;
+    }
+}
+
+static int sdl_interrupted() { return stop_requested ? 1 : 0; }
 
 // Once a stop signal has come, every drain of the queue begins with a stop.
 static bool stop_sent_in_this_drain;
@@ -35,6 +56,7 @@ static int sdl_poll_event(InputEvent* out)
     do {
         if (!SDL_PollEvent(&e)) {
             stop_sent_in_this_drain = false;
+            follow_window_manager();
             return 0;
         }
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) toggle_full_screen();
@@ -94,7 +116,87 @@ static void sdl_update_rect(int x, int y, int w, int h)
     present_rect(x1, y1, static_cast<int>(x2 - x1), static_cast<int>(y2 - y1));
 }
 
-const PlatformApi SDL_PLATFORM = {sdl_ticks, sdl_delay, sdl_poll_event, sdl_flip, sdl_update_rect, set_in_game};
+const PlatformApi SDL_PLATFORM = {sdl_ticks,       sdl_delay,   sdl_poll_event, sdl_flip,
+                                  sdl_update_rect, set_in_game, sdl_interrupted};
+
+int open_audio() { return Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0; }
+
+static uint32_t le32(const Uint8* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
+
+// Where the samples of a WAVE file of `size` bytes lie, if they are plain
+// PCM in the audio device's own format; false otherwise.
+static bool device_format_samples(const Uint8* file, size_t size, size_t* offset, size_t* length)
+{
+    int rate, channels;
+    Uint16 format;
+    if (!Mix_QuerySpec(&rate, &format, &channels)) return false;
+    const unsigned bits = format == AUDIO_S16LSB ? 16 : format == AUDIO_U8 ? 8 : 0;
+    if (bits == 0 || size < 12 || memcmp(file, "RIFF", 4) != 0 || memcmp(file + 8, "WAVE", 4) != 0) return false;
+    bool format_ok = false;
+    for (size_t at = 12; at + 8 <= size;) {
+        const size_t chunk = le32(file + at + 4), body = at + 8;
+        if (memcmp(file + at, "fmt ", 4) == 0) {
+            if (chunk < 16 || body + 16 > size) return false;
+            format_ok = le16(file + body) == 1 && le16(file + body + 2) == unsigned(channels) &&
+                        le32(file + body + 4) == uint32_t(rate) && le16(file + body + 14) == bits;
+            if (!format_ok) return false;
+        } else if (memcmp(file + at, "data", 4) == 0) {
+            if (!format_ok) return false;
+            // As the mixer's own loader: what the file holds, in whole
+            // sample frames.
+            const size_t frame = bits / 8 * channels;
+            size_t n = chunk < size - body ? chunk : size - body;
+            n -= n % frame;
+            *offset = body;
+            *length = n;
+            return n > 0;
+        }
+        at = body + chunk + (chunk & 1);
+    }
+    return false;
+}
+
+Mix_Chunk* load_effect(const char* path)
+{
+    // An effect already in the device's format is played from the file's
+    // own pages, mapped rather than read: loading then copies nothing and
+    // touches no fresh memory, and a page is read in when first played.
+    // The mapping is private and writable, so nothing the mixer might do
+    // to a chunk reaches the file. Any other file the mixer converts.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (map != MAP_FAILED) {
+            size_t offset, length;
+            Uint8* bytes = static_cast<Uint8*>(map);
+            if (device_format_samples(bytes, size, &offset, &length)) {
+                // Kept for the whole run, like every effect.
+                if (Mix_Chunk* c = Mix_QuickLoad_RAW(bytes + offset, static_cast<Uint32>(length))) return c;
+            }
+            munmap(map, size);
+        }
+    } else if (fd >= 0) {
+        close(fd);
+    }
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+}
+
+int load_sound_file(int index, const char* path)
+{
+    sound_chunks[index] = load_effect(path);
+    return sound_chunks[index] != nullptr;
+}
+
+int load_music_file(int track, const char* path)
+{
+    music_tracks[track] = Mix_LoadMUS(path);
+    return music_tracks[track] != nullptr;
+}
 
 static int sdl_play_channel(int channel, int sound)
 {
@@ -106,9 +208,24 @@ static int sdl_channel_playing(int channel) { return Mix_Playing(channel); }
 static void sdl_halt_channel(int channel) { Mix_HaltChannel(channel); }
 static void sdl_set_channel_volume(int volume) { Mix_Volume(-1, volume); }
 
+// The mixer plays a halted Ogg stream on from where it stopped, even when
+// asked to play it again, and a rewind still plays out what it had decoded:
+// the title tune after the options screen would come back mid-phrase with a
+// click. So every later play of an Ogg track opens its file afresh (the
+// first play uses the stream that set-up loaded). Modules start over.
+static bool music_played[MUSIC_COUNT];
+
 static void sdl_play_music(int track)
 {
     if (track < 0 || track >= MUSIC_COUNT || !music_tracks[track]) return;
+    if (music_played[track] && Mix_GetMusicType(music_tracks[track]) == MUS_OGG) {
+        Mix_Music* fresh = Mix_LoadMUS(MUSIC_PATHS[track]);
+        if (fresh) {
+            Mix_FreeMusic(music_tracks[track]);
+            music_tracks[track] = fresh;
+        }
+    }
+    music_played[track] = true;
     Mix_PlayMusic(music_tracks[track], 0);
 }
 
