@@ -18,6 +18,7 @@
 #include <png.h>
 
 #include "app/catalogue.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ TEST(Images, RegenerationWritesTheSameBytes)
         ASSERT_FALSE(fresh.empty()) << rel;
         EXPECT_TRUE(fresh == built) << rel << " differs between runs";
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
+    remove_scratch_dir(dir);
 }
 
 // The review sheet and the desktop icons, without a data tree: real
@@ -351,5 +352,5 @@ TEST(Images, ToolWritesThePngExtrasWithoutADataTree)
         EXPECT_GT(opaque, size * size / 4);
         EXPECT_LT(opaque, size * size * 3 / 4);
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
+    remove_scratch_dir(dir);
 }

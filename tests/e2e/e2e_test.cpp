@@ -433,13 +433,18 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     std::string install = "cmake --install '" + std::string(PLOX_BUILD_DIR) + "' --prefix '" + prefix + "' >'" +
                           tmp + "/install.log' 2>&1";
     ASSERT_EQ(system(install.c_str()), 0) << "cmake --install failed, see " << tmp << "/install.log";
-    std::string launcher = prefix + "/bin/ploxitaner";
-    for (const char* f : {"/share/applications/ploxitaner.desktop", "/share/man/man6/ploxitaner.6",
-                          "/share/icons/hicolor/16x16/apps/ploxitaner.png",
-                          "/share/icons/hicolor/64x64/apps/ploxitaner.png",
-                          "/share/icons/hicolor/256x256/apps/ploxitaner.png",
-                          "/share/ploxitaner/data/images/ship/lasers.bmp"})
-        EXPECT_EQ(access((prefix + f).c_str(), R_OK), 0) << f;
+    // In the layout the tree was configured with (a packager's games
+    // layout puts the launcher and the data elsewhere).
+    std::string launcher = prefix + "/" PLOX_INSTALL_BINDIR "/ploxitaner";
+    const std::string share = PLOX_INSTALL_DATAROOTDIR;
+    for (const std::string& f : {share + "/applications/" PLOX_APP_ID ".desktop",
+                                share + "/metainfo/" PLOX_APP_ID ".metainfo.xml",
+                                std::string(PLOX_INSTALL_MANDIR "/man6/ploxitaner.6"),
+                                share + "/icons/hicolor/16x16/apps/ploxitaner.png",
+                                share + "/icons/hicolor/64x64/apps/ploxitaner.png",
+                                share + "/icons/hicolor/256x256/apps/ploxitaner.png",
+                                std::string(PLOX_INSTALL_DATA_DIR "/data/images/ship/lasers.bmp")})
+        EXPECT_EQ(access((prefix + "/" + f).c_str(), R_OK), 0) << f;
 
     // From here on nothing under the prefix may change: the settings file
     // goes to HOME, never beside the data.
@@ -447,7 +452,7 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     ASSERT_EQ(system(("touch '" + marker + "'").c_str()), 0);
 
     std::string version = run_output("cd / && HOME='" + home + "' '" + launcher + "' --version 2>/dev/null");
-    EXPECT_EQ(version, "Ploxitaner 0.0.13");
+    EXPECT_EQ(version, "Ploxitaner " PLOX_VERSION);
 
     // Without HOME the settings file is the one in the home directory of
     // the password database, never one in the data folder; the load at
