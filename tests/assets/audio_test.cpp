@@ -629,7 +629,7 @@ TEST(Audio, RegenerationWritesTheSameSoundsAndMusic)
 {
     char dir[] = "/tmp/plox-audio-regen-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+    std::string cmd = std::string("\"") + PLOX_ASSETGEN_PATH + "\" --assets \"" + PLOX_SOURCE_DIR +
                       "/assets\" --out " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::vector<const char*> paths(SOUND_PATHS, SOUND_PATHS + SOUND_COUNT);
@@ -676,7 +676,7 @@ TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
         ASSERT_NE(f, nullptr);
         fwrite(text.data(), 1, text.size(), f);
         fclose(f);
-        std::string cmd = "\"" + std::string(PLOX_BUILD_DIR) + "/assetgen\" --assets " + root + "/assets --out " +
+        std::string cmd = "\"" + std::string(PLOX_ASSETGEN_PATH) + "\" --assets " + root + "/assets --out " +
                           root + "/data 2>" + root + "/err.txt";
         int status = std::system(cmd.c_str());
         EXPECT_NE(status, 0);

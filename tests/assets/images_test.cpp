@@ -307,7 +307,7 @@ TEST(Images, RegenerationWritesTheSameBytes)
 {
     char dir[] = "/tmp/plox-images-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+    std::string cmd = std::string("\"") + PLOX_ASSETGEN_PATH + "\" --assets \"" + PLOX_SOURCE_DIR +
                       "/assets\" --out " + dir + " --images-only";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     for (int i = 0; i < IMAGE_COUNT; ++i) {
@@ -328,7 +328,7 @@ TEST(Images, ToolWritesThePngExtrasWithoutADataTree)
     char dir[] = "/tmp/plox-png-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string sheet = std::string(dir) + "/sheet.png", icons = std::string(dir) + "/icons";
-    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+    std::string cmd = std::string("\"") + PLOX_ASSETGEN_PATH + "\" --assets \"" + PLOX_SOURCE_DIR +
                       "/assets\" --review-sheet " + sheet + " --icons " + icons;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Png png;
