@@ -201,6 +201,23 @@ protected:
         return s;
     }
 
+    // Screenshots of the window (or "root") every 250 ms until `ready`
+    // holds of one, or `limit` has gone; the last one either way. A fixed
+    // wait before a single shot is too short on a busy machine (a game
+    // under the sanitizers draws its first frames late) and too long on
+    // an idle one.
+    template <class Ready>
+    Shot shot_when(Ready ready, std::chrono::milliseconds limit, const std::string& target = "")
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        Shot s = shot(target);
+        while (!(s.ok() && ready(s)) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(250ms);
+            s = shot(target);
+        }
+        return s;
+    }
+
     // A screenshot of the game's window, or of the whole screen ("root").
     Shot shot(const std::string& target = "")
     {
@@ -347,9 +364,10 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     key("Left");
     key("Escape", 600ms);
 
-    // A one-player game (the title starts on "one player" again).
-    key("Return", 2500ms);
-    Shot play = shot();
+    // A one-player game (the title starts on "one player" again): the ship
+    // at its start position once the game has drawn its first frames.
+    key("Return");
+    Shot play = shot_when([](const Shot& s) { return s.coverage(128, 240, 192, 272) > 0.1; }, 15s);
     ASSERT_TRUE(play.ok());
     EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
     EXPECT_GT(play.coverage(128, 240, 192, 272), 0.1) << "no ship at its start position";
@@ -597,6 +615,12 @@ void expect_title_shown(const Shot& s, int x0, int y0, int scale)
 
 // A play picture: status panel, land, and early in a game the ship at its
 // start (later it may have been lost and placed afresh).
+bool play_shown(const Shot& play, bool ship_at_start = true)
+{
+    return play.coverage(0, 0, 800, 80) > 0.2 && (!ship_at_start || play.coverage(128, 240, 192, 272) > 0.1) &&
+           play.coverage(0, 448, 800, 480) > 0.5;
+}
+
 void expect_play_shown(const Shot& play, bool ship_at_start = true)
 {
     EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
@@ -671,10 +695,14 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
     expect_title_shown(settled_root_shot(240, 160, 1), 240, 160, 1);
 
-    key("Return", 2500ms);
-    Shot s = settled_root_shot(240, 160, 1);
-    ASSERT_TRUE(s.ok());
+    key("Return");
     int mixed = 0;
+    Shot s = shot_when(
+        [&](const Shot& root) {
+            return lit_outside(root, 240, 160, 800, 480) == 0.0 && play_shown(picture_in(root, 240, 160, 1, &mixed));
+        },
+        15s, "root");
+    ASSERT_TRUE(s.ok());
     Shot play = picture_in(s, 240, 160, 1, &mixed);
     expect_play_shown(play);
     EXPECT_EQ(lit_outside(s, 240, 160, 800, 480), 0.0) << "not black around the picture";
@@ -717,8 +745,8 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
     xdo("windowfocus " + other_window);
     std::this_thread::sleep_for(300ms);
     xdo("windowfocus " + window);
-    key("Return", 2500ms);
-    Shot play = shot();
+    key("Return");
+    Shot play = shot_when([](const Shot& s) { return play_shown(s); }, 15s);
     ASSERT_TRUE(play.ok());
     expect_play_shown(play);
 
