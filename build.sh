@@ -55,10 +55,9 @@ install_missing() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
-# The end-to-end tests mostly wait on a game under Xvfb, and they start
-# first (the longest), so four more tests than cores keep the processors
-# busy meanwhile.
-test_jobs() { echo $(( $(jobs) + 4 )); }
+# The end-to-end tests mostly wait on a game under Xvfb, so two more tests
+# than cores keep the processors busy meanwhile.
+test_jobs() { echo $(( $(jobs) + 2 )); }
 
 # ccache in front of the compilers where it is installed: a repeated run
 # recompiles only what changed.

@@ -712,21 +712,31 @@ TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
 
 // --- the display on desktops of other sizes ----------------------------------
 
+// Whether a screenshot shows the title as expect_title_shown wants it.
+bool title_shown(const Shot& s, int x0, int y0, int scale)
+{
+    if (!s.ok()) return false;
+    int mixed = 0;
+    Shot title = picture_in(s, x0, y0, scale, &mixed);
+    const int th = title_height();
+    return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
+           title.coverage(224, th + 96, 480, th + 96 + 128) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
+}
+
 // The X server shows a new full-screen mode when it gets to it; on a busy
-// machine the window under it can still show for a moment. A shot of the
-// whole screen is taken again until nothing is lit around the picture, or
-// fifteen seconds have gone (a sanitized game on a loaded machine is slow).
+// machine the window under it can still show for a moment, and the title
+// its first frames late. A shot of the whole screen is taken again until
+// it shows the title, or twenty seconds have gone (a sanitized game on a
+// loaded machine is slow).
 class FullScreenUnderX : public GameUnderX {
 protected:
     Shot settled_root_shot(int x0, int y0, int scale)
     {
-        Shot s;
-        for (int i = 0; i < 60; ++i) {
-            s = shot("root");
-            if (s.ok() && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0) break;
-            std::this_thread::sleep_for(250ms);
-        }
-        return s;
+        return shot_when([&](const Shot& s) { return title_shown(s, x0, y0, scale); }, 20s, "root");
+    }
+    Shot title_in_window(int scale)
+    {
+        return shot_when([&](const Shot& s) { return title_shown(s, 0, 0, scale); }, 20s);
     }
 };
 
@@ -779,7 +789,7 @@ TEST_F(GameOnFullHd, WindowTakesTheLargestScaleWithin90Percent)
     std::this_thread::sleep_for(1200ms);
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
-    Shot s = shot();
+    Shot s = title_in_window(2);
     ASSERT_EQ(s.w, 1600);
     expect_title_shown(s, 0, 0, 2);
     key("Escape");
@@ -806,14 +816,14 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
     {
         SCOPED_TRACE("window after F11");
-        expect_title_shown(shot(), 0, 0, 2);
+        expect_title_shown(title_in_window(2), 0, 0, 2);
     }
 
     key("F11", 2000ms);
     {
         SCOPED_TRACE("full screen after F11 again");
         Shot s = settled_root_shot(160, 60, 2);
-        if (s.ok() && lit_outside(s, 160, 60, 1600, 960) > 0.0) {
+        if (!title_shown(s, 160, 60, 2)) {
             // Without a window manager the X server now and then drops the
             // key press that reaches a window just made; a player's would
             // not. The second press must then switch.
@@ -859,23 +869,13 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     ASSERT_TRUE(windowed.ok());
     expect_play_shown(windowed, false);
     key("Escape", 5000ms);
-    expect_title_shown(shot(), 0, 0, 1);
+    expect_title_shown(title_in_window(1), 0, 0, 1);
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
 // --- desktops of several monitors, and a window manager ----------------------
 
-// Whether a screenshot shows the title as expect_title_shown wants it.
-bool title_shown(const Shot& s, int x0, int y0, int scale)
-{
-    if (!s.ok()) return false;
-    int mixed = 0;
-    Shot title = picture_in(s, x0, y0, scale, &mixed);
-    const int th = title_height();
-    return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
-           title.coverage(224, th + 96, 480, th + 96 + 128) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
-}
 
 // Screens of many pixels take a busy machine a while to fill: the title is
 // looked for until it shows, for up to twenty seconds.
