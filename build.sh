@@ -5,8 +5,10 @@
 #                     and its data in build/, start it (game options follow)
 #   ./build.sh build  the same, without starting it
 #   ./build.sh test   install the test tools as well, build everything and run
-#                     every test twice: in build-test/ (warnings are errors)
-#                     and in build-sanitize/ (AddressSanitizer and UBSan)
+#                     every test in build-test/ (warnings are errors), again
+#                     against sdl12-compat, under AddressSanitizer and UBSan
+#                     in build-sanitize/, and the install, licence and
+#                     launcher tests in a packager's build, obj-<triplet>/
 # The player's build/ and the test builds never share a folder, so neither
 # rebuilds the other's files or inherits its settings. Safe to run again: it
 # installs only missing packages and rebuilds only what changed.
@@ -26,12 +28,13 @@ PLAY_PACKAGES=(build-essential cmake pkg-config
 # a second module player that the asset tests load every module with;
 # xrandr (x11-xserver-utils) to declare monitors, openbox and wmctrl for a
 # window manager and its requests; weston, a Wayland compositor, with the
-# decorations SDL 2 draws on its windows there.
+# decorations SDL 2 draws on its windows there; appstream, the metainfo's
+# checker; ccache, so a repeated run recompiles only what changed.
 TEST_PACKAGES=(googletest libgtest-dev libopenmpt-dev
                xvfb xdotool imagemagick x11-utils
-               desktop-file-utils mandoc libsdl2-2.0-0
+               desktop-file-utils mandoc appstream libsdl2-2.0-0
                x11-xserver-utils openbox wmctrl
-               weston libdecor-0-plugin-1-cairo)
+               weston libdecor-0-plugin-1-cairo ccache)
 # The browser build on top of PLAY_PACKAGES: Debian's emscripten (its
 # optimiser needs acorn), dpkg-dev to unpack SDL 1.2's Debian source.
 WEB_PACKAGES=(emscripten node-acorn dpkg-dev)
@@ -56,29 +59,89 @@ jobs() { nproc 2>/dev/null || echo 2; }
 # than cores keep the processors busy meanwhile.
 test_jobs() { echo $(( $(jobs) + 2 )); }
 
+# ccache in front of the compilers where it is installed: a repeated run
+# recompiles only what changed.
+compiler_launcher() {
+    command -v ccache >/dev/null 2>&1 || return 0
+    echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+}
+
+# pass NAME COMMAND...: runs one pass of the test command and says how long
+# it took, so a slow pass shows where the time goes.
+pass() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
+
 # The player's build: the game and its data only, no tests, no benchmark.
 # The switches are spelt out so a build/ once configured otherwise (as the
 # test build used to be) comes back to the player's settings.
 build_play() {
-    cmake -S . -B build -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
+    # shellcheck disable=SC2046
+    cmake -S . -B build -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF $(compiler_launcher) >/dev/null
     cmake --build build -j"$(jobs)" --target ploxitaner
 }
 
-# The test builds: everything, with warnings as errors.
+# The test build: everything, with warnings as errors, fortified as
+# distributions build, so a result the C library marks as one to check
+# (system(), write()) cannot go unchecked.
 build_test() {
-    cmake -S . -B build-test -DPLOX_WERROR=ON >/dev/null
+    # shellcheck disable=SC2046
+    cmake -S . -B build-test -DPLOX_WERROR=ON "-DCMAKE_CXX_FLAGS=-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2" \
+        $(compiler_launcher) >/dev/null
     cmake --build build-test -j"$(jobs)"
 }
 
+# The sanitizer build: the game's code instrumented; the asset tool, which
+# is not, comes from the test build instead of being compiled again.
 build_sanitize() {
-    cmake -S . -B build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    # shellcheck disable=SC2046
+    cmake -S . -B build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+        "-DPLOX_ASSETGEN=$PWD/build-test/assetgen" $(compiler_launcher) >/dev/null
     cmake --build build-sanitize -j"$(jobs)"
 }
 
-# run_tests DIR TIMEOUT: every test of one build.
+# run_tests DIR TIMEOUT [CTEST ARGS...]: the tests of one build.
 run_tests() {
-    (cd "$1" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --output-on-failure -j"$(test_jobs)" --timeout "$2")
+    local dir=$1 timeout=$2
+    shift 2
+    (cd "$dir" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure --no-tests=error -j"$(test_jobs)" --timeout "$timeout" "$@")
+}
+
+# A distribution's build, as Debian's tools make it: a build folder named
+# after the machine's triplet, the games layout under /usr, the package
+# flags with every hardening option, no -Werror. Only what its tests need is
+# built, and only the tests that depend on how the tree was configured run:
+# the install, version, licence and launcher tests.
+packager_dir() {
+    echo "obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE 2>/dev/null || gcc -dumpmachine)"
+}
+
+buildflag() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+
+build_packager() {
+    local dir cppflags
+    dir=$(packager_dir)
+    cppflags=$(buildflag CPPFLAGS)  # CMake has no CPPFLAGS: on each compiler's flags, as debhelper does
+    # shellcheck disable=SC2046
+    cmake -S . -B "$dir" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=None \
+        -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
+        "-DCMAKE_C_FLAGS=$(buildflag CFLAGS) $cppflags" "-DCMAKE_CXX_FLAGS=$(buildflag CXXFLAGS) $cppflags" \
+        "-DCMAKE_EXE_LINKER_FLAGS=$(buildflag LDFLAGS)" $(compiler_launcher) >/dev/null
+    cmake --build "$dir" -j"$(jobs)" --target ploxitaner test_dist test_e2e 2>&1 | tee "$dir/build.log"
+    # Without -Werror a warning would pass unseen; a packager's log must be clean.
+    if grep -q "warning:" "$dir/build.log"; then
+        echo "the packager's build warns (see $dir/build.log)" >&2
+        return 1
+    fi
+}
+
+test_packager() {
+    run_tests "$(packager_dir)" 600 \
+        -R '^(Install\.|Version\.|licence_identifiers$|GameUnderX\.InstalledLauncherRunsFromAnyDirectory$)'
 }
 
 # Runs a built tree's tests again against sdl12-compat, the SDL 1.2 interface
@@ -106,7 +169,10 @@ test_against_sdl12_compat() {
         return 1
     fi
     echo "Testing again against sdl12-compat ($lib)"
-    (cd "$dir" && LD_LIBRARY_PATH="$lib" ctest --output-on-failure -j"$(test_jobs)" --timeout 600)
+    # Not again: the tests that never load SDL (text, install and licence
+    # checks, and the asset tool, which does not link it).
+    LD_LIBRARY_PATH="$lib" run_tests "$dir" 600 -E \
+        '^(licence_identifiers|(Docs|Version|Install)\..*|Images\.(RegenerationWritesTheSameBytes|ToolWritesThePngExtrasWithoutADataTree)|Audio\.(RegenerationWritesTheSameSoundsAndMusic|ToolRejectsBrokenSoundAndSongSources))$'
 }
 
 # The browser build in build-web/: classic SDL 1.2 from Debian's source (kept
@@ -172,12 +238,16 @@ case "${1:-play}" in
         ;;
     test)
         install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-        build_test
-        run_tests build-test 600
-        test_web
-        test_against_sdl12_compat build-test
-        build_sanitize
-        run_tests build-sanitize 900
+        started=$SECONDS
+        pass "test build" build_test
+        pass "tests" run_tests build-test 600
+        pass "web" test_web
+        pass "tests against sdl12-compat" test_against_sdl12_compat build-test
+        pass "sanitizer build" build_sanitize
+        pass "tests under sanitizers" run_tests build-sanitize 900
+        pass "packager's build" build_packager
+        pass "packager's tests" test_packager
+        echo "== all: $((SECONDS - started)) s"
         ;;
     web)
         build_web

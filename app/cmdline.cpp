@@ -29,7 +29,7 @@ const char USAGE_TEXT[] =
     "\n";
 
 const char HELP_TEXT[] =
-    "\nPloxitaner 0.0.13\n"
+    "\nPloxitaner " PLOX_VERSION "\n"
     "\n"
     "Title screen controls:\n"
     "  Up/Down        Choose option\n"
@@ -51,10 +51,10 @@ const char HELP_TEXT[] =
     "  F11            Switch between fullscreen and windowed\n"
     "\n";
 
-const char VERSION_TEXT[] = "Ploxitaner 0.0.13\n";
+const char VERSION_TEXT[] = "Ploxitaner " PLOX_VERSION "\n";
 
 const char COPYING_TEXT[] =
-    "\nPloxitaner 0.0.13\n"
+    "\nPloxitaner " PLOX_VERSION "\n"
     "\n"
     "Ploxitaner is free software: you may pass it on and change it under the\n"
     "terms of the GNU General Public License as published by the Free\n"

@@ -436,7 +436,7 @@ void setup_media()
     restore_loading_text_area();
     seed_random(platform->ticks());
     fill_wave_table();
-    draw_text_centered(33, "RELEASE 0.0.13");
+    draw_text_centered(33, "RELEASE " PLOX_VERSION);
     prepare_pause_copy();
     run_press_a_key_loop();
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 
 #include "app/catalogue.h"
 #include "platform/sdl/platform_sdl.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -548,66 +550,79 @@ TEST(Audio, EffectsLoadAsTheMixerWouldLoadThem)
     rmdir(dir);
 }
 
-// Plays every track through the disk audio driver for about two seconds of
-// output and checks that what the mixer wrote after the start is music,
-// not silence.
-TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
-{
-    char dir[] = "/tmp/plox-audio-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string out = std::string(dir) + "/out.raw";
-    ScopedEnv env;
-    env.set("SDL_AUDIODRIVER", "disk");
-    env.set("SDL_DISKAUDIOFILE", out);
-    env.set("SDL_DISKAUDIODELAY", "0");
-    const long bytes_per_second = 44100 * 4;
-    for (int t = 0; t < MUSIC_COUNT; ++t) {
-        SCOPED_TRACE(MUSIC_PATHS[t]);
-        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
-        Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
-        ASSERT_NE(music, nullptr) << Mix_GetError();
-        struct stat st;
-        long start = stat(out.c_str(), &st) == 0 ? (long)st.st_size : 0;
-        ASSERT_EQ(Mix_PlayMusic(music, 1), 0) << Mix_GetError();
-        Uint32 begin = SDL_GetTicks();
-        long size = start;
-        while (size < start + 2 * bytes_per_second + 65536 && SDL_GetTicks() - begin < 20000) {
-            SDL_Delay(2);
-            if (stat(out.c_str(), &st) == 0) size = (long)st.st_size;
-        }
-        EXPECT_TRUE(Mix_PlayingMusic()) << "stopped within two seconds";
-        Mix_HaltMusic();
-        Mix_FreeMusic(music);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        std::vector<uint8_t> raw = read_bytes(out);
-        ASSERT_GE((long)raw.size(), start + 2 * bytes_per_second) << "the driver wrote too little";
-        // Skip the mixer's own latency, then judge two halves of a second
-        // each, so a track that sounds once and falls silent also fails.
-        for (int half = 0; half < 2; ++half) {
-            size_t from = (size_t)start + 16384 + (size_t)half * bytes_per_second / 2;
-            double sum = 0.0;
-            size_t n = 0;
-            for (size_t i = from; i + 1 < from + (size_t)bytes_per_second / 2 && i + 1 < raw.size(); i += 2, ++n) {
-                double s = (int16_t)le16(&raw[i]) / 32768.0;
-                sum += s * s;
-            }
-            double rms = n ? sqrt(sum / (double)n) : 0.0;
-            EXPECT_GT(rms, 0.006) << "near silence in part " << half;  // the music sits some 26 dB under full scale
-        }
-        remove(out.c_str());
-    }
-    rmdir(dir);
-}
+// What the mixer hands the audio driver for one track, kept by the post-mix
+// hook chunk by chunk until the music has ended or `max_chunks` are in. The
+// stream decides, never the clock: the disk driver mixes as fast as the
+// machine can, and a test only waits for the capture to be complete, so a
+// busy machine makes it slower but cannot change what it measures (a wait
+// by the clock once let silence after the end, or a whole track gone by,
+// slip into the capture).
+struct TrackCapture {
+    std::vector<int16_t> samples;
+    long chunks = 0, max_chunks = 0;
+    bool music_ended = false;  // the capture stopped because the music did
+    std::atomic<bool> done{false};
+};
+TrackCapture capture;
 
-// What the mixer hands the audio driver, copied as it goes.
-std::vector<int16_t> mixed_output;
 void keep_mixed_output(void*, Uint8* stream, int len)
 {
+    if (capture.done.load()) return;
     const int16_t* s = (const int16_t*)stream;
-    mixed_output.insert(mixed_output.end(), s, s + len / 2);
+    capture.samples.insert(capture.samples.end(), s, s + len / 2);
+    capture.music_ended = !Mix_PlayingMusic();
+    if (capture.music_ended || ++capture.chunks >= capture.max_chunks) capture.done = true;
 }
+
+const int MIXER_CHUNK_FRAMES = 2048;
+
+// Plays track `t` once at the default music volume from its first sample,
+// through the mixer opened by the caller, and returns its output.
+std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended)
+{
+    Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
+    EXPECT_NE(music, nullptr) << Mix_GetError();
+    if (!music) return {};
+    SDL_LockAudio();
+    capture.samples.clear();
+    capture.samples.reserve((size_t)(max_seconds * 44100 * 2) + 2 * MIXER_CHUNK_FRAMES * 2);
+    capture.chunks = 0;
+    capture.max_chunks = (long)(max_seconds * 44100 / MIXER_CHUNK_FRAMES) + 1;
+    capture.music_ended = false;
+    capture.done = false;
+    Mix_SetPostMix(keep_mixed_output, nullptr);
+    EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
+    Mix_VolumeMusic(5 * 25);
+    SDL_UnlockAudio();
+    while (!capture.done.load()) SDL_Delay(1);
+    SDL_LockAudio();
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_HaltMusic();
+    std::vector<int16_t> s = std::move(capture.samples);
+    *music_ended = capture.music_ended;
+    SDL_UnlockAudio();
+    Mix_FreeMusic(music);
+    return s;
+}
+
+// The disk audio driver without its wait, writing nowhere: the captures
+// come from the mixer's post-mix hook.
+struct DiskMixer {
+    ScopedEnv env;
+    DiskMixer()
+    {
+        env.set("SDL_AUDIODRIVER", "disk");
+        env.set("SDL_DISKAUDIOFILE", "/dev/null");
+        env.set("SDL_DISKAUDIODELAY", "0");
+        EXPECT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        EXPECT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, MIXER_CHUNK_FRAMES), 0) << Mix_GetError();
+    }
+    ~DiskMixer()
+    {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+};
 
 double rms_db(const std::vector<int16_t>& s, size_t from, size_t to)
 {
@@ -616,40 +631,45 @@ double rms_db(const std::vector<int16_t>& s, size_t from, size_t to)
     return 10.0 * log10(sum / (double)(to - from) / (32768.0 * 32768.0) + 1e-20);
 }
 
+// Every track's first two seconds through the mixer: music from the start,
+// not silence, and still playing after two seconds. Two halves of a second
+// are judged apart, so a track that sounds once and falls silent also fails.
+TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
+{
+    DiskMixer mixer;
+    if (HasFailure()) return;
+    const size_t second = 44100 * 2;
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        bool ended = false;
+        std::vector<int16_t> s = play_track(t, 2.5, &ended);
+        EXPECT_FALSE(ended) << "stopped within two and a half seconds";
+        ASSERT_GE(s.size(), 2 * second + 8192);
+        // Past the first chunks, as a player hears it after the mixer's latency.
+        for (int half = 0; half < 2; ++half) {
+            const size_t from = 8192 + (size_t)half * second / 2;
+            // The music sits some 26 dB under full scale.
+            EXPECT_GT(rms_db(s, from, from + second / 2), -44.4) << "near silence in part " << half;
+        }
+    }
+}
+
 // Every track from start to end through the mixer at the default music
-// volume, as fast as the machine mixes (the disk driver without its wait):
-// one loudness for all, within 1 dB, no stretch of 8 s of a track heard
-// during play far below it, so the game never seems to go quiet, and
-// modules whose sections rise and fall. The level
-// lives in the song texts and the synthesiser (ploxitaner_mixcheck
-// measures it the same way, with more detail).
+// volume: one loudness for all, within 1 dB, no stretch of 8 s of a track
+// heard during play far below it, so the game never seems to go quiet, and
+// modules whose sections rise and fall. The level lives in the song texts
+// and the synthesiser (ploxitaner_mixcheck measures it the same way, with
+// more detail).
 TEST(Audio, EveryTrackPlaysAtOneLoudnessThroughTheMixer)
 {
     const double TARGET_DB = -26.0;
-    ScopedEnv env;
-    env.set("SDL_AUDIODRIVER", "disk");
-    env.set("SDL_DISKAUDIOFILE", "/dev/null");
-    env.set("SDL_DISKAUDIODELAY", "0");
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+    DiskMixer mixer;
+    if (HasFailure()) return;
     for (int t = 0; t < MUSIC_COUNT; ++t) {
         SCOPED_TRACE(MUSIC_PATHS[t]);
-        Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
-        ASSERT_NE(music, nullptr) << Mix_GetError();
-        SDL_LockAudio();
-        mixed_output.clear();
-        mixed_output.reserve((size_t)44100 * 2 * 160);
-        Mix_SetPostMix(keep_mixed_output, nullptr);
-        ASSERT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
-        Mix_VolumeMusic(5 * 25);
-        SDL_UnlockAudio();
-        Uint32 begin = SDL_GetTicks();
-        while (Mix_PlayingMusic() && SDL_GetTicks() - begin < 60000) SDL_Delay(5);
-        SDL_LockAudio();
-        Mix_SetPostMix(nullptr, nullptr);
-        std::vector<int16_t> s = std::move(mixed_output);
-        SDL_UnlockAudio();
-        Mix_FreeMusic(music);
+        bool ended = false;
+        std::vector<int16_t> s = play_track(t, 160.0, &ended);
+        EXPECT_TRUE(ended) << "longer than 160 s";
         ASSERT_GT(s.size(), (size_t)44100 * 2 * 50);
         EXPECT_NEAR(rms_db(s, 0, s.size()), TARGET_DB, 1.0);
         // The last seconds are the ending's fade, whatever the tune.
@@ -669,15 +689,13 @@ TEST(Audio, EveryTrackPlaysAtOneLoudnessThroughTheMixer)
         }
         EXPECT_GE(loud - quiet, 4.0) << "flat from start to end";
     }
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST(Audio, RegenerationWritesTheSameSoundsAndMusic)
 {
     char dir[] = "/tmp/plox-audio-regen-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+    std::string cmd = std::string("\"") + PLOX_ASSETGEN_PATH + "\" --assets \"" + PLOX_SOURCE_DIR +
                       "/assets\" --out " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::vector<const char*> paths(SOUND_PATHS, SOUND_PATHS + SOUND_COUNT);
@@ -688,7 +706,7 @@ TEST(Audio, RegenerationWritesTheSameSoundsAndMusic)
         ASSERT_FALSE(fresh.empty()) << rel;
         EXPECT_TRUE(fresh == read_bytes(build_path(path))) << rel << " differs between runs";
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
+    remove_scratch_dir(dir);
 }
 
 // A broken source stops the tool with a message naming the file and the
@@ -726,13 +744,13 @@ TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
         ASSERT_NE(f, nullptr);
         fwrite(text.data(), 1, text.size(), f);
         fclose(f);
-        std::string cmd = "\"" + std::string(PLOX_BUILD_DIR) + "/assetgen\" --assets " + root + "/assets --out " +
+        std::string cmd = "\"" + std::string(PLOX_ASSETGEN_PATH) + "\" --assets " + root + "/assets --out " +
                           root + "/data 2>" + root + "/err.txt";
         int status = std::system(cmd.c_str());
         EXPECT_NE(status, 0);
         std::vector<uint8_t> err = read_bytes(root + "/err.txt");
         std::string message(err.begin(), err.end());
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
-        std::system(("rm -rf " + root).c_str());
+        remove_scratch_dir(root);
     }
 }

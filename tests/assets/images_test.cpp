@@ -21,6 +21,7 @@
 #include <png.h>
 
 #include "app/catalogue.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -429,7 +430,7 @@ TEST(Images, RegenerationWritesTheSameBytes)
 {
     char dir[] = "/tmp/plox-images-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+    std::string cmd = std::string("\"") + PLOX_ASSETGEN_PATH + "\" --assets \"" + PLOX_SOURCE_DIR +
                       "/assets\" --out " + dir + " --images-only";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     for (int i = 0; i < IMAGE_COUNT; ++i) {
@@ -439,7 +440,7 @@ TEST(Images, RegenerationWritesTheSameBytes)
         ASSERT_FALSE(fresh.empty()) << rel;
         EXPECT_TRUE(fresh == built) << rel << " differs between runs";
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
+    remove_scratch_dir(dir);
 }
 
 // The review sheet and the desktop icons, without a data tree: real
@@ -450,7 +451,7 @@ TEST(Images, ToolWritesThePngExtrasWithoutADataTree)
     char dir[] = "/tmp/plox-png-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string sheet = std::string(dir) + "/sheet.png", icons = std::string(dir) + "/icons";
-    std::string cmd = std::string("\"") + PLOX_BUILD_DIR + "/assetgen\" --assets \"" + PLOX_SOURCE_DIR +
+    std::string cmd = std::string("\"") + PLOX_ASSETGEN_PATH + "\" --assets \"" + PLOX_SOURCE_DIR +
                       "/assets\" --review-sheet " + sheet + " --icons " + icons;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Png png;
@@ -487,5 +488,5 @@ TEST(Images, ToolWritesThePngExtrasWithoutADataTree)
             EXPECT_LE(colours.size(), 32u);
         }
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
+    remove_scratch_dir(dir);
 }

@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/cmdline.h"
 
@@ -136,6 +138,27 @@ TEST(Docs, ReadmeRequirementsAreThePackagesTheScriptInstalls)
     for (std::sregex_iterator it(paragraph.begin(), paragraph.end(), quoted), end; it != end; ++it)
         listed.insert((*it)[1]);
     EXPECT_EQ(listed, packages);
+}
+
+// The README's pictures are what software centres show: each one a
+// screenshot of the metainfo, in the same order, with the same caption,
+// and the published name is the file's own under docs/.
+TEST(Docs, MetainfoScreenshotsAreTheReadmePictures)
+{
+    const std::string metainfo = read_file(PLOX_SOURCE_DIR "/dist/" PLOX_APP_ID ".metainfo.xml");
+    std::vector<std::pair<std::string, std::string>> pictures, screenshots;
+    const std::regex picture(R"(!\[([^\]]*)\]\((docs/[^)]+\.png)\))");
+    for (std::sregex_iterator it(README.begin(), README.end(), picture), end; it != end; ++it)
+        pictures.emplace_back((*it)[1], (*it)[2]);
+    ASSERT_FALSE(pictures.empty()) << "no pictures in the README";
+    const std::regex shot(R"(<caption>([^<]*)</caption>\s*<image>https://[^<]*/(docs/[^/<]+\.png)</image>)");
+    for (std::sregex_iterator it(metainfo.begin(), metainfo.end(), shot), end; it != end; ++it)
+        screenshots.emplace_back((*it)[1], (*it)[2]);
+    EXPECT_EQ(screenshots, pictures);
+    for (const auto& p : pictures) {
+        std::ifstream png(PLOX_SOURCE_DIR "/" + p.second);
+        EXPECT_TRUE(png.good()) << p.second;
+    }
 }
 
 } // namespace

@@ -60,15 +60,36 @@ const std::string CMAKE = PLOX_CMAKE_COMMAND;
 struct Layout {
     const char* name;        // also names its folders
     const char* cmake_args;  // nullptr: the tested build as it is configured
-    const char* bindir;      // where the launcher goes, under /usr
-    const char* datadir;     // the game's data folder, under /usr
+    // Where things go, relative to /usr: the launcher, the game's data
+    // folder, the binary's folder, the data root (desktop entry, metainfo,
+    // icons), the manual and the documentation folder.
+    std::string bindir, datadir, libexecdir, datarootdir, mandir, docdir;
 };
 
+// A configured folder relative to the prefix, also when it was given as an
+// absolute path under /usr.
+std::string under_usr(std::string dir)
+{
+    if (dir.rfind("/usr/", 0) == 0) dir.erase(0, 5);
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
 const Layout LAYOUTS[] = {
-    {"plain", nullptr, "bin", "share/ploxitaner"},
-    {"games", "-DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games", "games", "share/games/ploxitaner"},
-    {"own-data-folder", "-DPLOX_DATA_DIR=share/ploxitaner-data", "bin", "share/ploxitaner-data"},
+    // Whatever the tested build was configured with: the default layout in
+    // a developer's tree, Debian's in a packager's.
+    {"configured", nullptr, under_usr(PLOX_INSTALL_BINDIR), under_usr(PLOX_INSTALL_DATA_DIR),
+     under_usr(PLOX_INSTALL_LIBEXEC_DIR), under_usr(PLOX_INSTALL_DATAROOTDIR), under_usr(PLOX_INSTALL_MANDIR),
+     under_usr(PLOX_INSTALL_DOCDIR)},
+    {"plain", "", "bin", "share/ploxitaner", "libexec/ploxitaner", "share", "share/man", "share/doc/ploxitaner"},
+    {"games", "-DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games", "games", "share/games/ploxitaner",
+     "libexec/ploxitaner", "share", "share/man", "share/doc/ploxitaner"},
+    {"own-data-folder", "-DPLOX_DATA_DIR=share/ploxitaner-data", "bin", "share/ploxitaner-data",
+     "libexec/ploxitaner", "share", "share/man", "share/doc/ploxitaner"},
 };
+const Layout& CONFIGURED = LAYOUTS[0];
+
+const std::string APP_ID = PLOX_APP_ID;
 
 class Install : public ::testing::Test {
 protected:
@@ -128,34 +149,43 @@ TEST_F(Install, EachLayoutPutsEveryFileWhereItBelongs)
         SCOPED_TRACE(l.name);
         const std::string usr = install(l);
         if (HasFailure()) return;
-        const std::string bin = std::string(l.bindir) + "/ploxitaner";
+        const std::string bin = l.bindir + "/ploxitaner";
+        const std::string binary = l.libexecdir + "/ploxitaner";
         const std::string data = l.datadir;
+        const std::string desktop = l.datarootdir + "/applications/" + APP_ID + ".desktop";
+        const std::string metainfo = l.datarootdir + "/metainfo/" + APP_ID + ".metainfo.xml";
+        const std::string man = l.mandir + "/man6/ploxitaner.6";
 
-        // The data folder follows DATADIR; what desktops, man and packagers
-        // look up stays under the plain data root whatever DATADIR is.
+        // The data folder follows DATADIR; what desktops, software centres,
+        // man and packagers look up stays under the plain data root
+        // whatever DATADIR is.
         const std::string expected[] = {
             bin,
-            "libexec/ploxitaner/ploxitaner",
+            binary,
             data + "/data/images/ship/lasers.bmp",
             data + "/data/sounds/explode.wav",
-            "share/applications/ploxitaner.desktop",
-            "share/icons/hicolor/64x64/apps/ploxitaner.png",
-            "share/man/man6/ploxitaner.6",
-            "share/doc/ploxitaner/copyright",
+            desktop,
+            metainfo,
+            l.datarootdir + "/icons/hicolor/64x64/apps/ploxitaner.png",
+            man,
+            l.docdir + "/copyright",
+            l.docdir + "/README.md",
         };
         for (const std::string& f : expected) EXPECT_TRUE(fs::is_regular_file(usr + "/" + f)) << f;
-        for (const std::string& f : {bin, std::string("libexec/ploxitaner/ploxitaner")})
+        for (const std::string& f : {bin, binary})
             EXPECT_EQ(access((usr + "/" + f).c_str(), X_OK), 0) << f << " is not executable";
         EXPECT_FALSE(fs::exists(usr + "/" + data + "/data/.stamp"));
+        EXPECT_EQ(read_file(usr + "/" + l.docdir + "/README.md"), read_file(SOURCE + "/README.md"));
 
         // Nothing else anywhere: no share/games/applications, nothing outside /usr.
         const std::string allowed[] = {bin,
-                                       "libexec/ploxitaner/",
+                                       l.libexecdir + "/",
                                        data + "/",
-                                       "share/applications/ploxitaner.desktop",
-                                       "share/icons/hicolor/",
-                                       "share/man/man6/ploxitaner.6",
-                                       "share/doc/ploxitaner/"};
+                                       desktop,
+                                       metainfo,
+                                       l.datarootdir + "/icons/hicolor/",
+                                       man,
+                                       l.docdir + "/"};
         for (const auto& e : fs::recursive_directory_iterator(fs::path(usr).parent_path())) {
             if (e.is_directory()) continue;
             const std::string rel = fs::relative(e.path(), usr).string();
@@ -167,16 +197,16 @@ TEST_F(Install, EachLayoutPutsEveryFileWhereItBelongs)
         // The staged launcher finds the game and its data folder from any directory.
         Shell version = sh("(cd / && HOME=" + sq(tmp) + " " + sq(usr + "/" + bin) + " --version 2>/dev/null)");
         EXPECT_EQ(version.status, 0) << version.output;
-        EXPECT_EQ(version.output, "Ploxitaner 0.0.13\n");
+        EXPECT_EQ(version.output, "Ploxitaner " PLOX_VERSION "\n");
     }
 }
 
 TEST_F(Install, CopyrightNoteIsTheLicenceFile)
 {
-    const std::string usr = install(LAYOUTS[0]);
+    const std::string usr = install(CONFIGURED);
     if (HasFailure()) return;
     const std::string copying = read_file(SOURCE + "/COPYING");
-    EXPECT_EQ(read_file(usr + "/share/doc/ploxitaner/copyright"), copying);
+    EXPECT_EQ(read_file(usr + "/" + CONFIGURED.docdir + "/copyright"), copying);
     // Which licence, no warranty, and where the full text is found.
     for (const char* needed : {"GPL-2.0-or-later", "version 2", "any later", "WITHOUT ANY WARRANTY",
                                "/usr/share/common-licenses/GPL-2", "Free Software Foundation"})
@@ -186,15 +216,41 @@ TEST_F(Install, CopyrightNoteIsTheLicenceFile)
 TEST_F(Install, DesktopEntryAndManualPageCheckClean)
 {
     PLOX_NEED_TOOLS("desktop-file-validate", "mandoc");
-    const std::string usr = install(LAYOUTS[0]);
+    const std::string usr = install(CONFIGURED);
     if (HasFailure()) return;
     // Both checkers print nothing for a clean file; any line is a finding.
-    Shell desktop = sh("desktop-file-validate " + sq(usr + "/share/applications/ploxitaner.desktop"));
+    Shell desktop = sh("desktop-file-validate " +
+                       sq(usr + "/" + CONFIGURED.datarootdir + "/applications/" + APP_ID + ".desktop"));
     EXPECT_EQ(desktop.status, 0);
     EXPECT_EQ(desktop.output, "");
-    Shell man = sh("mandoc -T lint " + sq(usr + "/share/man/man6/ploxitaner.6"));
+    Shell man = sh("mandoc -T lint " + sq(usr + "/" + CONFIGURED.mandir + "/man6/ploxitaner.6"));
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.output, "");
+    // The page sends the reader to the README where it is installed.
+    const std::string page = read_file(usr + "/" + CONFIGURED.mandir + "/man6/ploxitaner.6");
+    EXPECT_NE(page.find(PLOX_INSTALL_FULL_DOCDIR "/README.md"), std::string::npos);
+}
+
+// What a software centre reads: the metainfo checks clean on its own (no
+// network: a packager's build has none) and together with the desktop entry
+// it launches, as the centres' tools gather them from an installed tree.
+TEST_F(Install, MetainfoChecksCleanAlongsideTheDesktopEntry)
+{
+    PLOX_NEED_TOOLS("appstreamcli");
+    const std::string usr = install(CONFIGURED);
+    if (HasFailure()) return;
+    const std::string metainfo = usr + "/" + CONFIGURED.datarootdir + "/metainfo/" + APP_ID + ".metainfo.xml";
+    for (const std::string& cmd : {"appstreamcli validate --pedantic --no-net " + sq(metainfo),
+                                   "appstreamcli validate-tree --pedantic --no-net " + sq(fs::path(usr).parent_path())}) {
+        SCOPED_TRACE(cmd);
+        Shell check = sh(cmd);
+        EXPECT_EQ(check.status, 0);
+        // A clean check prints only its verdict; each finding is a line of its own.
+        std::string findings = std::regex_replace(check.output, std::regex(".*Validation was successful.*\\n?"), "");
+        EXPECT_EQ(findings, "") << check.output;
+    }
+    const std::string xml = read_file(metainfo);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + APP_ID + ".desktop</launchable>"), std::string::npos);
 }
 
 } // namespace

@@ -221,6 +221,23 @@ protected:
         return s;
     }
 
+    // Screenshots of the window (or "root") every 250 ms until `ready`
+    // holds of one, or `limit` has gone; the last one either way. A fixed
+    // wait before a single shot is too short on a busy machine (a game
+    // under the sanitizers draws its first frames late) and too long on
+    // an idle one.
+    template <class Ready>
+    Shot shot_when(Ready ready, std::chrono::milliseconds limit, const std::string& target = "")
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        Shot s = shot(target);
+        while (!(s.ok() && ready(s)) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(250ms);
+            s = shot(target);
+        }
+        return s;
+    }
+
     // A screenshot of the game's window, or of the whole screen ("root").
     Shot shot(const std::string& target = "")
     {
@@ -378,9 +395,10 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     key("Left");
     key("Escape", 600ms);
 
-    // A one-player game (the title starts on "one player" again).
-    key("Return", 2500ms);
-    Shot play = shot();
+    // A one-player game (the title starts on "one player" again): the ship
+    // at its start position once the game has drawn its first frames.
+    key("Return");
+    Shot play = shot_when([](const Shot& s) { return s.coverage(128, 240, 192, 272) > 0.1; }, 15s);
     ASSERT_TRUE(play.ok());
     EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
     EXPECT_GT(play.coverage(128, 240, 192, 272), 0.1) << "no ship at its start position";
@@ -464,13 +482,18 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     std::string install = "cmake --install '" + std::string(PLOX_BUILD_DIR) + "' --prefix '" + prefix + "' >'" +
                           tmp + "/install.log' 2>&1";
     ASSERT_EQ(system(install.c_str()), 0) << "cmake --install failed, see " << tmp << "/install.log";
-    std::string launcher = prefix + "/bin/ploxitaner";
-    for (const char* f : {"/share/applications/ploxitaner.desktop", "/share/man/man6/ploxitaner.6",
-                          "/share/icons/hicolor/16x16/apps/ploxitaner.png",
-                          "/share/icons/hicolor/64x64/apps/ploxitaner.png",
-                          "/share/icons/hicolor/256x256/apps/ploxitaner.png",
-                          "/share/ploxitaner/data/images/ship/lasers.bmp"})
-        EXPECT_EQ(access((prefix + f).c_str(), R_OK), 0) << f;
+    // In the layout the tree was configured with (a packager's games
+    // layout puts the launcher and the data elsewhere).
+    std::string launcher = prefix + "/" PLOX_INSTALL_BINDIR "/ploxitaner";
+    const std::string share = PLOX_INSTALL_DATAROOTDIR;
+    for (const std::string& f : {share + "/applications/" PLOX_APP_ID ".desktop",
+                                share + "/metainfo/" PLOX_APP_ID ".metainfo.xml",
+                                std::string(PLOX_INSTALL_MANDIR "/man6/ploxitaner.6"),
+                                share + "/icons/hicolor/16x16/apps/ploxitaner.png",
+                                share + "/icons/hicolor/64x64/apps/ploxitaner.png",
+                                share + "/icons/hicolor/256x256/apps/ploxitaner.png",
+                                std::string(PLOX_INSTALL_DATA_DIR "/data/images/ship/lasers.bmp")})
+        EXPECT_EQ(access((prefix + "/" + f).c_str(), R_OK), 0) << f;
 
     // From here on nothing under the prefix may change: the settings file
     // goes to HOME, never beside the data.
@@ -478,7 +501,7 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     ASSERT_EQ(system(("touch '" + marker + "'").c_str()), 0);
 
     std::string version = run_output("cd / && HOME='" + home + "' '" + launcher + "' --version 2>/dev/null");
-    EXPECT_EQ(version, "Ploxitaner 0.0.13");
+    EXPECT_EQ(version, "Ploxitaner " PLOX_VERSION);
 
     // Without HOME the settings file is the one in the home directory of
     // the password database, never one in the data folder; the load at
@@ -689,21 +712,31 @@ TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
 
 // --- the display on desktops of other sizes ----------------------------------
 
+// Whether a screenshot shows the title as expect_title_shown wants it.
+bool title_shown(const Shot& s, int x0, int y0, int scale)
+{
+    if (!s.ok()) return false;
+    int mixed = 0;
+    Shot title = picture_in(s, x0, y0, scale, &mixed);
+    const int th = title_height();
+    return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
+           title.coverage(224, th + 96, 480, th + 96 + 128) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
+}
+
 // The X server shows a new full-screen mode when it gets to it; on a busy
-// machine the window under it can still show for a moment. A shot of the
-// whole screen is taken again until nothing is lit around the picture, or
-// fifteen seconds have gone (a sanitized game on a loaded machine is slow).
+// machine the window under it can still show for a moment, and the title
+// its first frames late. A shot of the whole screen is taken again until
+// it shows the title, or twenty seconds have gone (a sanitized game on a
+// loaded machine is slow).
 class FullScreenUnderX : public GameUnderX {
 protected:
     Shot settled_root_shot(int x0, int y0, int scale)
     {
-        Shot s;
-        for (int i = 0; i < 60; ++i) {
-            s = shot("root");
-            if (s.ok() && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0) break;
-            std::this_thread::sleep_for(250ms);
-        }
-        return s;
+        return shot_when([&](const Shot& s) { return title_shown(s, x0, y0, scale); }, 20s, "root");
+    }
+    Shot title_in_window(int scale)
+    {
+        return shot_when([&](const Shot& s) { return title_shown(s, 0, 0, scale); }, 20s);
     }
 };
 
@@ -734,6 +767,12 @@ void expect_title_shown(const Shot& s, int x0, int y0, int scale)
 
 // A play picture: status panel, land, and early in a game the ship at its
 // start (later it may have been lost and placed afresh).
+bool play_shown(const Shot& play, bool ship_at_start = true)
+{
+    return play.coverage(0, 0, 800, 80) > 0.2 && (!ship_at_start || play.coverage(128, 240, 192, 272) > 0.1) &&
+           play.coverage(0, 448, 800, 480) > 0.5;
+}
+
 void expect_play_shown(const Shot& play, bool ship_at_start = true)
 {
     EXPECT_GT(play.coverage(0, 0, 800, 80), 0.2) << "no status area";
@@ -750,7 +789,7 @@ TEST_F(GameOnFullHd, WindowTakesTheLargestScaleWithin90Percent)
     std::this_thread::sleep_for(1200ms);
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
-    Shot s = shot();
+    Shot s = title_in_window(2);
     ASSERT_EQ(s.w, 1600);
     expect_title_shown(s, 0, 0, 2);
     key("Escape");
@@ -777,14 +816,14 @@ TEST_F(GameOnFullHd, FullScreenAtScaleTwoCentredAndF11Switches)
     EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
     {
         SCOPED_TRACE("window after F11");
-        expect_title_shown(shot(), 0, 0, 2);
+        expect_title_shown(title_in_window(2), 0, 0, 2);
     }
 
     key("F11", 2000ms);
     {
         SCOPED_TRACE("full screen after F11 again");
         Shot s = settled_root_shot(160, 60, 2);
-        if (s.ok() && lit_outside(s, 160, 60, 1600, 960) > 0.0) {
+        if (!title_shown(s, 160, 60, 2)) {
             // Without a window manager the X server now and then drops the
             // key press that reaches a window just made; a player's would
             // not. The second press must then switch.
@@ -808,10 +847,14 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
     expect_title_shown(settled_root_shot(240, 160, 1), 240, 160, 1);
 
-    key("Return", 2500ms);
-    Shot s = settled_root_shot(240, 160, 1);
-    ASSERT_TRUE(s.ok());
+    key("Return");
     int mixed = 0;
+    Shot s = shot_when(
+        [&](const Shot& root) {
+            return lit_outside(root, 240, 160, 800, 480) == 0.0 && play_shown(picture_in(root, 240, 160, 1, &mixed));
+        },
+        15s, "root");
+    ASSERT_TRUE(s.ok());
     Shot play = picture_in(s, 240, 160, 1, &mixed);
     expect_play_shown(play);
     EXPECT_EQ(lit_outside(s, 240, 160, 800, 480), 0.0) << "not black around the picture";
@@ -826,23 +869,13 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     ASSERT_TRUE(windowed.ok());
     expect_play_shown(windowed, false);
     key("Escape", 5000ms);
-    expect_title_shown(shot(), 0, 0, 1);
+    expect_title_shown(title_in_window(1), 0, 0, 1);
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
 // --- desktops of several monitors, and a window manager ----------------------
 
-// Whether a screenshot shows the title as expect_title_shown wants it.
-bool title_shown(const Shot& s, int x0, int y0, int scale)
-{
-    if (!s.ok()) return false;
-    int mixed = 0;
-    Shot title = picture_in(s, x0, y0, scale, &mixed);
-    const int th = title_height();
-    return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
-           title.coverage(224, th + 96, 480, th + 96 + 128) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
-}
 
 // Screens of many pixels take a busy machine a while to fill: the title is
 // looked for until it shows, for up to twenty seconds.
@@ -1185,8 +1218,8 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
     xdo("windowfocus " + other_window);
     std::this_thread::sleep_for(300ms);
     xdo("windowfocus " + window);
-    key("Return", 2500ms);
-    Shot play = shot();
+    key("Return");
+    Shot play = shot_when([](const Shot& s) { return play_shown(s); }, 15s);
     ASSERT_TRUE(play.ok());
     expect_play_shown(play);
 

@@ -2,6 +2,8 @@
 #include "support/tools.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 std::string missing_tools(std::initializer_list<const char*> names)
 {
@@ -17,4 +19,11 @@ bool running_under_ci()
 {
     const char* ci = getenv("CI");
     return ci && *ci;
+}
+
+void remove_scratch_dir(const std::string& dir)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_FALSE(ec) << "could not remove " << dir << ": " << ec.message();
 }

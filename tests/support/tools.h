@@ -10,6 +10,9 @@
 std::string missing_tools(std::initializer_list<const char*> names);
 // True when CI is set: there a missing tool is a failure, never a skip.
 bool running_under_ci();
+// Removes a test's scratch folder and everything in it; a failure to do so
+// fails the test (it would leave the next run's files mixed with this one's).
+void remove_scratch_dir(const std::string& dir);
 
 // Skips the current test, naming what is missing, when a tool is not
 // installed; fails it instead under CI, so a CI run cannot pass by skipping.

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     // The end of loading, as setup_media leaves it for the press-a-key loop.
     draw_image(IMG_LOADING, 0, 0);
     restore_loading_text_area();
-    draw_text_centered(33, "RELEASE 0.0.13");
+    draw_text_centered(33, "RELEASE " PLOX_VERSION);
     // The wave's amplitude goes 0..64..0 in 128 frames, the blink repeats
     // every 30: every picture the loop can show comes within 1920 frames.
     hashes = fopen((out + "/press-a-key.txt").c_str(), "w");
