@@ -17,6 +17,7 @@ struct Settings {
     int32_t hat_no_x;       // CONFIG_HAT_NO_X
     int32_t scale;          // CONFIG_SCALE: window scale 1..8, anything else automatic
     int32_t high_score;     // SCORE_HIGH
+    int32_t joy_pause;      // CONFIG_JOY_PAUSE: the button that pauses a game, -1 none
 };
 
 extern Settings settings;
