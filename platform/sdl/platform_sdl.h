@@ -24,6 +24,12 @@ struct DisplayState {
 };
 extern DisplayState display;
 
+// SDL with its video started (0), or -1 with SDL's error set. Ends the
+// program with one "no display: ..." line when the library finds no real
+// display and would fall back to drawing into a terminal or into nothing,
+// unless the player chose that driver with SDL_VIDEODRIVER.
+int init_video();
+
 // SDL 1.2 reports the desktop's size only before the first video mode.
 void note_desktop_size();
 // Opens a window at the scale the command line or the settings ask for,
