@@ -14,17 +14,21 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building and playing need (Debian package names).
-# libpng-dev for the asset tool, which writes the icons.
+# libpng-dev for the asset tool, which writes the icons; libx11-dev for
+# asking the X server whether the window manager holds the keyboard.
 PLAY_PACKAGES=(build-essential cmake pkg-config
-               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev)
+               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev libx11-dev)
 # What the tests need on top: GoogleTest; Xvfb, xdotool and ImageMagick's
 # import for the end-to-end tests; the desktop entry and manual page
 # checkers for the install test; xmessage (x11-utils), a second window to
 # take the focus; SDL 2, under the sdl12-compat run of the suite; libopenmpt,
-# a second module player that the asset tests load every module with.
+# a second module player that the asset tests load every module with;
+# openbox, a window manager for Alt-Tab, and setxkbmap (x11-xkb-utils) with
+# the layouts (xkb-data) for the keyboard-layout test.
 TEST_PACKAGES=(googletest libgtest-dev libopenmpt-dev
                xvfb xdotool imagemagick x11-utils
-               desktop-file-utils mandoc libsdl2-2.0-0)
+               desktop-file-utils mandoc libsdl2-2.0-0
+               openbox x11-xkb-utils xkb-data)
 
 install_missing() {
     local missing=()

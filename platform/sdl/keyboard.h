@@ -17,16 +17,17 @@
 int us_key_at(int scancode);
 
 // A window manager's Alt combination (Alt-Tab) reaches the window as an Alt
-// press, and its Tab is taken by the window manager, which grabs the
-// keyboard and the pointer: the window then hears the pointer leave, and
-// loses the keyboard focus when the switch is done. So an Alt press is held
-// back: released within ALT_HOLD_MS it reaches the game with its release;
-// held that long it reaches the game then; another key, or any loss of
-// focus (the pointer's included), before that cancels it, and its release
-// is dropped too. A fluent Alt-Tab brings the Tab, and with it the grab, in
-// well under 150 ms; the grab is seen at the next drain of the queue, one
-// 33 ms frame later at most, so 200 ms holds with a frame to spare. An Alt
-// tapped alone detonates at its release, sooner.
+// press; the Tab goes to the window manager alone, which then holds the
+// keyboard until Alt is let go, and only after that does the window lose
+// the focus. So an Alt press is held back: let go within ALT_HOLD_MS it
+// reaches the game with its release; held that long it reaches the game
+// then. Another key, any loss of focus (the pointer's included) or the
+// keyboard taken by another client before that cancels it, and its release
+// is dropped too. A deliberate Alt-Tab brings the Tab within about 150 ms
+// of the Alt; the grab it sets off is seen at the next drain of the queue,
+// one 33 ms frame later at most. 200 ms covers both with a frame to spare,
+// and an Alt tapped alone, as a bomb key is, detonates at its release,
+// sooner.
 const uint32_t ALT_HOLD_MS = 200;
 
 struct AltHold {
@@ -41,8 +42,14 @@ bool is_alt_key(int key);
 // `now`: writes the events the game gets for it to out[0..] and returns
 // how many (0 to 2).
 int alt_hold_feed(AltHold& h, const InputEvent& e, bool away, uint32_t now, InputEvent out[2]);
-// A key the platform keeps for itself (F11) still combines with Alt.
+// A key the platform keeps for itself (F11), or the keyboard taken by
+// another client, cancels a held press.
 void alt_hold_cancel(AltHold& h);
+inline bool alt_held(const AltHold& h) { return h.press.type != INPUT_NONE; }
 // The held press once it has been held long enough, asked when the
 // library's queue is empty: true and *out filled, or false.
 bool alt_hold_due(AltHold& h, uint32_t now, InputEvent* out);
+
+// Under X: whether another client, a window manager for one, holds the
+// keyboard grabbed now (x11_keyboard.cpp). False elsewhere.
+bool keyboard_taken_elsewhere();

@@ -106,6 +106,7 @@ static int sdl_poll_event(InputEvent* out)
         if (!SDL_PollEvent(&e)) {
             // A held Alt is let go only once the queue holds nothing that
             // came before its time was up.
+            if (alt_held(alt_hold) && keyboard_taken_elsewhere()) alt_hold_cancel(alt_hold);
             if (alt_hold_due(alt_hold, SDL_GetTicks(), out)) return 1;
             stop_sent_in_this_drain = false;
             return 0;
