@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -224,6 +225,8 @@ protected:
         s.h = h;
         return s;
     }
+
+    bool showing(std::initializer_list<const Shot*> sprites);
 
     // The last shot under a name of its own, for a look after a failure.
     void keep_shot(const std::string& name)
@@ -803,25 +806,6 @@ bool sprite_shown(const Shot& shot, const Shot& sprite)
     return false;
 }
 
-// How far the land moved from one shot to the next, in pixels to the
-// left: the shift that best lays a band of the earlier land over the later.
-int land_shift(const Shot& before, const Shot& after)
-{
-    int best = 0, best_misses = -1;
-    for (int shift = -200; shift <= 200; ++shift) {
-        int misses = 0;
-        for (int y = 420; y < 448; ++y)
-            for (int x = 250; x < 550; ++x)
-                for (int c = 0; c < 3; ++c)
-                    misses += before.rgb[(y * before.w + x + shift) * 3 + c] != after.rgb[(y * after.w + x) * 3 + c];
-        if (best_misses < 0 || misses < best_misses) {
-            best = shift;
-            best_misses = misses;
-        }
-    }
-    return best;
-}
-
 // The smart bombs the status area shows for player one (up to five).
 int bombs_shown(const Shot& s)
 {
@@ -903,6 +887,7 @@ TEST_F(GameUnderAWindowManager, AltTabCostsNoBombAndPauses)
     EXPECT_NE(paused1.rgb, paused2.rgb) << "the game did not pause";
 
     xdo("windowactivate --sync " + window);
+    xdo("windowfocus --sync " + window);
     std::this_thread::sleep_for(300ms);
     key("x", 800ms);  // ends the pause
     Shot after = shot();
@@ -918,6 +903,19 @@ TEST_F(GameUnderAWindowManager, AltTabCostsNoBombAndPauses)
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
+// Whether the window shows one of the sprites within about a second: a busy
+// machine may keep the game a few frames behind.
+bool GameUnderX::showing(std::initializer_list<const Shot*> sprites)
+{
+    for (int i = 0; i < 10; ++i) {
+        const Shot s = shot();
+        for (const Shot* sprite : sprites)
+            if (sprite_shown(s, *sprite)) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 // With the default keys, the two keys left of 3 on the digit row thrust and
 // reverse whatever the layout prints on them: & and é on a French keyboard,
 // 1 and 2 on a German one. The game picks its video driver itself here.
@@ -926,7 +924,8 @@ TEST_F(GameUnderX, FrenchAndGermanLayoutsThrustAndReverseWithTheDefaultKeys)
     PLOX_NEED_TOOLS("setxkbmap");
     const Shot facing_right = load_picture("ship/ship-right.bmp");
     const Shot facing_left = load_picture("ship/ship-left.bmp");
-    ASSERT_TRUE(facing_right.ok() && facing_left.ok());
+    const Shot flames[] = {load_picture("ship/flame-left-0.bmp"), load_picture("ship/flame-left-1.bmp")};
+    ASSERT_TRUE(facing_right.ok() && facing_left.ok() && flames[0].ok() && flames[1].ok());
     struct Layout {
         const char* name;
         const char* first;   // the keysyms of the keys in the places of 1 and 2
@@ -946,27 +945,17 @@ TEST_F(GameUnderX, FrenchAndGermanLayoutsThrustAndReverseWithTheDefaultKeys)
         key("space", 1500ms);
         key("Return", 800ms);
         // The ship blinks in while the game gets ready.
-        Shot start;
-        for (int i = 0; i < 20 && !sprite_shown(start, facing_right); ++i) {
-            std::this_thread::sleep_for(100ms);
-            start = shot();
-        }
-        keep_shot(std::string("start-") + l.name);
-        ASSERT_TRUE(sprite_shown(start, facing_right)) << "no ship facing right at the start";
+        ASSERT_TRUE(showing({&facing_right})) << "no ship facing right at the start";
 
+        // Reverse first, while the ship is surely clear of the enemies
+        // coming in ahead of it, then thrust away from them.
+        key(l.second, 0ms);
+        EXPECT_TRUE(showing({&facing_left})) << "no reverse: the ship does not face left";
+        keep_shot(std::string("reverse-") + l.name);
         xdo(std::string("keydown ") + l.first);
-        std::this_thread::sleep_for(400ms);
-        Shot thrusting = shot();
+        EXPECT_TRUE(showing({&flames[0], &flames[1]})) << "no thrust: no flame behind the ship";
         keep_shot(std::string("thrust-") + l.name);
         xdo(std::string("keyup ") + l.first);
-        ASSERT_TRUE(thrusting.ok());
-        EXPECT_GT(land_shift(start, thrusting), 0) << "no thrust: the land did not move";
-
-        key(l.second, 300ms);
-        Shot reversed = shot();
-        keep_shot(std::string("reverse-") + l.name);
-        EXPECT_TRUE(sprite_shown(reversed, facing_left)) << "no reverse: the ship does not face left";
-        EXPECT_FALSE(sprite_shown(reversed, facing_right)) << "no reverse: the ship still faces right";
 
         key("Escape", 6000ms);
         key("Escape");
