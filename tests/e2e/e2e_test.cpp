@@ -227,6 +227,7 @@ protected:
     }
 
     bool showing(std::initializer_list<const Shot*> sprites);
+    std::string turn_and_thrust(const std::string& thrust, const std::string& reverse);
 
     // The last shot under a name of its own, for a look after a failure.
     void keep_shot(const std::string& name)
@@ -896,8 +897,14 @@ TEST_F(GameUnderAWindowManager, AltTabCostsNoBombAndPauses)
     expect_play_shown(after, false);
     EXPECT_EQ(bombs_shown(after), 3) << "Alt-Tab cost a smart bomb";
 
-    key("Alt_L", 800ms);
-    EXPECT_EQ(bombs_shown(shot()), 2) << "Alt alone detonated nothing";
+    // A ship an enemy has just taken detonates nothing; the next one does.
+    int bombs = 3;
+    for (int i = 0; i < 4 && bombs == 3; ++i) {
+        key("Alt_L", 800ms);
+        bombs = bombs_shown(shot());
+        if (bombs == 3) std::this_thread::sleep_for(1000ms);
+    }
+    EXPECT_EQ(bombs, 2) << "Alt alone detonated nothing";
     key("Escape", 6000ms);
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
@@ -916,16 +923,38 @@ bool GameUnderX::showing(std::initializer_list<const Shot*> sprites)
     return false;
 }
 
+// The ship seen to turn round on the key `reverse` and then to thrust while
+// `thrust` is held: "" when so, else what was not seen.
+std::string GameUnderX::turn_and_thrust(const std::string& thrust, const std::string& reverse)
+{
+    static const Shot right = load_picture("ship/ship-right.bmp"), left = load_picture("ship/ship-left.bmp");
+    static const Shot flames_right[] = {load_picture("ship/flame-right-0.bmp"), load_picture("ship/flame-right-1.bmp")};
+    static const Shot flames_left[] = {load_picture("ship/flame-left-0.bmp"), load_picture("ship/flame-left-1.bmp")};
+    // The ship blinks in while the game gets ready, and a new one after a
+    // loss.
+    bool facing_right = false, facing_left = false;
+    for (int i = 0; i < 30 && !facing_right && !facing_left; ++i) {
+        const Shot s = shot();
+        facing_right = sprite_shown(s, right);
+        facing_left = !facing_right && sprite_shown(s, left);
+        if (!facing_right && !facing_left) std::this_thread::sleep_for(200ms);
+    }
+    if (!facing_right && !facing_left) return "no ship";
+    key(reverse, 0ms);
+    if (!showing({facing_right ? &left : &right})) return "no reverse: the ship did not turn round";
+    xdo("keydown " + thrust);
+    const Shot* flames = facing_right ? flames_left : flames_right;
+    const bool thrusting = showing({&flames[0], &flames[1]});
+    xdo("keyup " + thrust);
+    return thrusting ? "" : "no thrust: no flame behind the ship";
+}
+
 // With the default keys, the two keys left of 3 on the digit row thrust and
 // reverse whatever the layout prints on them: & and é on a French keyboard,
 // 1 and 2 on a German one. The game picks its video driver itself here.
 TEST_F(GameUnderX, FrenchAndGermanLayoutsThrustAndReverseWithTheDefaultKeys)
 {
     PLOX_NEED_TOOLS("setxkbmap");
-    const Shot facing_right = load_picture("ship/ship-right.bmp");
-    const Shot facing_left = load_picture("ship/ship-left.bmp");
-    const Shot flames[] = {load_picture("ship/flame-left-0.bmp"), load_picture("ship/flame-left-1.bmp")};
-    ASSERT_TRUE(facing_right.ok() && facing_left.ok() && flames[0].ok() && flames[1].ok());
     struct Layout {
         const char* name;
         const char* first;   // the keysyms of the keys in the places of 1 and 2
@@ -944,18 +973,14 @@ TEST_F(GameUnderX, FrenchAndGermanLayoutsThrustAndReverseWithTheDefaultKeys)
         std::this_thread::sleep_for(1200ms);
         key("space", 1500ms);
         key("Return", 800ms);
-        // The ship blinks in while the game gets ready.
-        ASSERT_TRUE(showing({&facing_right})) << "no ship facing right at the start";
-
-        // Reverse first, while the ship is surely clear of the enemies
-        // coming in ahead of it, then thrust away from them.
-        key(l.second, 0ms);
-        EXPECT_TRUE(showing({&facing_left})) << "no reverse: the ship does not face left";
-        keep_shot(std::string("reverse-") + l.name);
-        xdo(std::string("keydown ") + l.first);
-        EXPECT_TRUE(showing({&flames[0], &flames[1]})) << "no thrust: no flame behind the ship";
-        keep_shot(std::string("thrust-") + l.name);
-        xdo(std::string("keyup ") + l.first);
+        // An enemy may come in on the ship and take it before it is seen
+        // doing both; the next ship tries again.
+        std::string failed;
+        for (int ship = 0; ship < 3; ++ship) {
+            failed = turn_and_thrust(l.first, l.second);
+            if (failed.empty()) break;
+        }
+        EXPECT_EQ(failed, "");
 
         key("Escape", 6000ms);
         key("Escape");
