@@ -93,10 +93,23 @@ static bool bound(int key, int32_t binding, int32_t default_binding, const int* 
     return false;
 }
 
+// The numbers that name a key by its place: those of the US keyboard's
+// digits, letters and punctuation. Other keys' numbers are the same by
+// place and by symbol.
+static bool names_a_place(int32_t n)
+{
+    static const char PLACES[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./<";
+    for (const char* p = PLACES; *p; ++p)
+        if (n == *p) return true;
+    return false;
+}
+
 // Escape is not a binding, so a game can always be left. A key bound to two
-// actions does the first of them in this order. With `defaults_only`, only
-// bindings that still hold their default count.
-static int key_action(int key, bool defaults_only)
+// actions does the first of them in this order. With `by_symbol`, a binding
+// counts only while it holds its default, or when its number is no key's
+// place: & (38) or é (233), say, which settings files from before keys
+// went by their place hold for a French keyboard's digit row.
+static int key_action(int key, bool by_symbol)
 {
     const KeyBindings& b = key_bindings;
     const KeyBindings& d = DEFAULT_KEY_BINDINGS;
@@ -114,7 +127,7 @@ static int key_action(int key, bool defaults_only)
     };
     if (key == KEY_ESCAPE) return ACTION_ABORT;
     for (const Binding& o : order) {
-        if (defaults_only && b.*o.field != d.*o.field) continue;
+        if (by_symbol && b.*o.field != d.*o.field && names_a_place(b.*o.field)) continue;
         if (bound(key, b.*o.field, d.*o.field, o.group)) return o.action;
     }
     return ACTION_NONE;

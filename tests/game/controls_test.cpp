@@ -383,15 +383,18 @@ TEST_F(ControlsTest, RemappedKeysReplaceTheWrittenKeys)
 }
 
 // A key comes by its place on a US keyboard and with the layout's symbol
-// for it. The place decides; only a binding left at its default takes the
+// for it. The place decides; a binding left at its default takes the
 // symbol as well, so that thrust and reverse are also on the keys a layout
-// labels 1 and 2, wherever they sit.
+// labels 1 and 2 wherever they sit, and so does a number no place has.
 TEST_F(ControlsTest, DefaultBindingsAlsoTakeTheLayoutsSymbol)
 {
     open_test_screen();
     install_test_images();
     KeyBindings remapped_thrust = DEFAULT_KEY_BINDINGS;
     remapped_thrust.thrust = 't';
+    KeyBindings by_old_symbols = DEFAULT_KEY_BINDINGS;  // as an older file has it for French keys
+    by_old_symbols.thrust = '&';
+    by_old_symbols.reverse = 233;
     const KeyEffect nothing = press_and_release(DEFAULT_KEY_BINDINGS, 'j');
     const KeyEffect thrust = press_and_release(DEFAULT_KEY_BINDINGS, KEY_1);
     const KeyEffect reverse = press_and_release(DEFAULT_KEY_BINDINGS, KEY_2);
@@ -412,6 +415,9 @@ TEST_F(ControlsTest, DefaultBindingsAlsoTakeTheLayoutsSymbol)
         {"a bound key by its place only", remapped_thrust, 'q', 't', nothing},
         {"no symbol for a remapped binding", remapped_thrust, 'q', KEY_1, nothing},
         {"but its place", remapped_thrust, 't', 'y', thrust},
+        {"a number no place has goes by the symbol", by_old_symbols, KEY_1, '&', thrust},
+        {"as does the second", by_old_symbols, KEY_2, 233, reverse},
+        {"and the default it replaced is gone", by_old_symbols, KEY_1, KEY_1, nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
