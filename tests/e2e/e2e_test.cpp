@@ -781,29 +781,41 @@ Shot load_picture(const std::string& name)
     return p;
 }
 
-// Whether nine in ten of the sprite's pixels (white is transparent) are in
-// place at (x, y) of a shot at scale 1, so that a laser or a small enemy
-// across it does not hide it.
-bool sprite_at(const Shot& shot, const Shot& sprite, int x, int y)
+// The pixels of a sprite that are not white, the transparent colour.
+std::vector<int> opaque_pixels(const Shot& sprite)
 {
-    if (!shot.ok() || !sprite.ok() || x < 0 || y < 0 || x + sprite.w > shot.w || y + sprite.h > shot.h) return false;
-    int opaque = 0, misses = 0;
-    for (int i = 0; i < sprite.w * sprite.h; ++i) {
+    std::vector<int> opaque;
+    for (int i = 0; i < sprite.w * sprite.h; ++i)
+        if (sprite.rgb[i * 3] != 255 || sprite.rgb[i * 3 + 1] != 255 || sprite.rgb[i * 3 + 2] != 255) opaque.push_back(i);
+    return opaque;
+}
+
+// Whether nine in ten of the sprite's opaque pixels are in place at (x, y)
+// of a shot at scale 1, so that a laser or a small enemy across it does
+// not hide it.
+bool sprite_at(const Shot& shot, const Shot& sprite, const std::vector<int>& opaque, int x, int y)
+{
+    if (!shot.ok() || !sprite.ok() || opaque.empty() || x < 0 || y < 0 || x + sprite.w > shot.w ||
+        y + sprite.h > shot.h)
+        return false;
+    const size_t allowed = opaque.size() / 10;
+    size_t misses = 0;
+    for (size_t k = 0; k < opaque.size() && misses <= allowed; ++k) {
+        const int i = opaque[k];
         const unsigned char* p = &sprite.rgb[i * 3];
-        if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
-        ++opaque;
         const unsigned char* q = &shot.rgb[((y + i / sprite.w) * shot.w + x + i % sprite.w) * 3];
         misses += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
     }
-    return opaque > 0 && misses * 10 <= opaque;
+    return misses <= allowed;
 }
 
-// Whether the sprite shows anywhere in the play field.
-bool sprite_shown(const Shot& shot, const Shot& sprite)
+// Whether the sprite shows anywhere with its top between rows y0 and y1.
+bool sprite_shown(const Shot& shot, const Shot& sprite, int y0, int y1)
 {
-    for (int y = 80; y + sprite.h <= shot.h; ++y)
+    const std::vector<int> opaque = opaque_pixels(sprite);
+    for (int y = y0; y < y1 && y + sprite.h <= shot.h; ++y)
         for (int x = 0; x + sprite.w <= shot.w; ++x)
-            if (sprite_at(shot, sprite, x, y)) return true;
+            if (sprite_at(shot, sprite, opaque, x, y)) return true;
     return false;
 }
 
@@ -811,8 +823,9 @@ bool sprite_shown(const Shot& shot, const Shot& sprite)
 int bombs_shown(const Shot& s)
 {
     static const Shot bomb = load_picture("status/smart-bomb.bmp");
+    static const std::vector<int> opaque = opaque_pixels(bomb);
     int n = 0;
-    while (n < 5 && sprite_at(s, bomb, 144, 60 - 13 * n)) ++n;
+    while (n < 5 && sprite_at(s, bomb, opaque, 144, 60 - 13 * n)) ++n;
     return n;
 }
 
@@ -910,6 +923,10 @@ TEST_F(GameUnderAWindowManager, AltTabCostsNoBombAndPauses)
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
+// The rows where the top of the ship and its flame can be: it starts at
+// row 240 and never climbs or dives in the tests that look for it.
+const int SHIP_ROWS_FROM = 200, SHIP_ROWS_TO = 280;
+
 // Whether the window shows one of the sprites within about a second: a busy
 // machine may keep the game a few frames behind.
 bool GameUnderX::showing(std::initializer_list<const Shot*> sprites)
@@ -917,7 +934,7 @@ bool GameUnderX::showing(std::initializer_list<const Shot*> sprites)
     for (int i = 0; i < 10; ++i) {
         const Shot s = shot();
         for (const Shot* sprite : sprites)
-            if (sprite_shown(s, *sprite)) return true;
+            if (sprite_shown(s, *sprite, SHIP_ROWS_FROM, SHIP_ROWS_TO)) return true;
         std::this_thread::sleep_for(100ms);
     }
     return false;
@@ -935,8 +952,8 @@ std::string GameUnderX::turn_and_thrust(const std::string& thrust, const std::st
     bool facing_right = false, facing_left = false;
     for (int i = 0; i < 30 && !facing_right && !facing_left; ++i) {
         const Shot s = shot();
-        facing_right = sprite_shown(s, right);
-        facing_left = !facing_right && sprite_shown(s, left);
+        facing_right = sprite_shown(s, right, SHIP_ROWS_FROM, SHIP_ROWS_TO);
+        facing_left = !facing_right && sprite_shown(s, left, SHIP_ROWS_FROM, SHIP_ROWS_TO);
         if (!facing_right && !facing_left) std::this_thread::sleep_for(200ms);
     }
     if (!facing_right && !facing_left) return "no ship";
