@@ -14,21 +14,32 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building and playing need (Debian package names).
-# libpng-dev for the asset tool, which writes the icons; libx11-dev for
-# asking the X server whether the window manager holds the keyboard.
+# libpng-dev for the asset tool, which writes the icons; the X libraries
+# for the monitors of a desktop of several and the window manager's
+# keyboard grab.
 PLAY_PACKAGES=(build-essential cmake pkg-config
-               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev libx11-dev)
+               libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev
+               libx11-dev libxrandr-dev libxinerama-dev)
 # What the tests need on top: GoogleTest; Xvfb, xdotool and ImageMagick's
 # import for the end-to-end tests; the desktop entry and manual page
 # checkers for the install test; xmessage (x11-utils), a second window to
 # take the focus; SDL 2, under the sdl12-compat run of the suite; libopenmpt,
 # a second module player that the asset tests load every module with;
-# openbox, a window manager for Alt-Tab, and setxkbmap (x11-xkb-utils) with
-# the layouts (xkb-data) for the keyboard-layout test.
+# xrandr (x11-xserver-utils) to declare monitors, openbox and wmctrl for a
+# window manager and its requests; weston, a Wayland compositor, with the
+# decorations SDL 2 draws on its windows there; setxkbmap (x11-xkb-utils)
+# with the layouts (xkb-data) for the keyboard-layout test.
 TEST_PACKAGES=(googletest libgtest-dev libopenmpt-dev
                xvfb xdotool imagemagick x11-utils
                desktop-file-utils mandoc libsdl2-2.0-0
-               openbox x11-xkb-utils xkb-data)
+               x11-xserver-utils openbox wmctrl
+               weston libdecor-0-plugin-1-cairo
+               x11-xkb-utils xkb-data)
+# The browser build on top of PLAY_PACKAGES: Debian's emscripten (its
+# optimiser needs acorn), dpkg-dev to unpack SDL 1.2's Debian source.
+WEB_PACKAGES=(emscripten node-acorn dpkg-dev)
+# And to test it: a headless browser driven by a script of the suite's own.
+WEB_TEST_PACKAGES=(chromium python3)
 
 install_missing() {
     local missing=()
@@ -101,6 +112,57 @@ test_against_sdl12_compat() {
     (cd "$dir" && LD_LIBRARY_PATH="$lib" ctest --output-on-failure -j"$(test_jobs)" --timeout 600)
 }
 
+# The browser build in build-web/: classic SDL 1.2 from Debian's source (kept
+# unpacked in build-web/src, fetched through a private source list so the
+# machine's own apt configuration is left alone), the data tree and the
+# music rendered for the page by a native build in build-web/native, and
+# the page itself in build-web/wasm, copied to build-web/ as a static site.
+fetch_sdl12_source() {
+    local src=build-web/src
+    SDL12_SOURCE=$(echo "$PWD/$src"/libsdl1.2-*/)
+    [ -e "$SDL12_SOURCE/src/video/SDL_surface.c" ] && return 0
+    local codename apt=$PWD/$src/apt
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    mkdir -p "$apt/lists/partial"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $codename main" \
+        >"$apt/sources.list"
+    local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/none"
+                -o "Dir::State::Lists=$apt/lists" -o "Debug::NoLocking=1")
+    apt-get "${opts[@]}" update >/dev/null
+    (cd "$src" && apt-get "${opts[@]}" source libsdl1.2 >/dev/null)
+    SDL12_SOURCE=$(echo "$PWD/$src"/libsdl1.2-*/)
+    [ -e "$SDL12_SOURCE/src/video/SDL_surface.c" ] || { echo "SDL 1.2 source not unpacked in $src" >&2; return 1; }
+}
+
+build_web() {
+    install_missing "${PLAY_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+    fetch_sdl12_source
+    cmake -S . -B build-web/native -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
+    cmake --build build-web/native -j"$(jobs)" --target web-music
+    # Debian's emscripten runs its optimiser with the system's node, which
+    # finds Debian's JavaScript packages here.
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DPLOX_SDL12_SOURCE="$SDL12_SOURCE" \
+        -DPLOX_WEB_DATA="$PWD/build-web/native/web-data" >/dev/null
+    cmake --build build-web/wasm -j"$(jobs)"
+    local f
+    for f in index.html ploxitaner.js ploxitaner.wasm ploxitaner.data; do
+        cp -p "build-web/wasm/$f" "build-web/$f"
+    done
+    echo "The web build is in build-web/: index.html ploxitaner.js ploxitaner.wasm ploxitaner.data"
+}
+
+# The web pass of the tests: the page built as `web` builds it, the native
+# pictures drawn by build-test's web_reference, then a headless browser
+# driven over the DevTools protocol (tests/web/web_test.py).
+test_web() {
+    install_missing "${WEB_TEST_PACKAGES[@]}"
+    build_web
+    mkdir -p build-test/web-reference
+    (cd build-test && SDL_VIDEODRIVER=dummy ./web_reference web-reference)
+    python3 tests/web/web_test.py build-web build-test/web-reference build-test/ploxitaner
+}
+
 case "${1:-play}" in
     play)
         install_missing "${PLAY_PACKAGES[@]}"
@@ -115,12 +177,19 @@ case "${1:-play}" in
         install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build_test
         run_tests build-test 600
+        test_web
         test_against_sdl12_compat build-test
         build_sanitize
         run_tests build-sanitize 900
         ;;
+    web)
+        build_web
+        if [ "${2:-}" = "--serve" ]; then
+            exec python3 tests/web/serve.py build-web "${3:-8000}"
+        fi
+        ;;
     *)
-        echo "usage: $0 [play|build|test] [game options]" >&2
+        echo "usage: $0 [play|build|test|web [--serve [PORT]]] [game options]" >&2
         exit 2
         ;;
 esac

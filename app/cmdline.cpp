@@ -71,14 +71,24 @@ static bool is_one_of(const char* arg, const char* a, const char* b, const char*
     return strcmp(arg, a) == 0 || strcmp(arg, b) == 0 || (c && strcmp(arg, c) == 0);
 }
 
+// A malformed command line: one line saying what was wrong, then the usage.
+static int refuse(const char* format, const char* word)
+{
+    fprintf(stderr, format, word);
+    fputs(USAGE_TEXT, stderr);
+    return 1;
+}
+
 int scan_options(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (is_one_of(arg, "--fullscreen", "-f")) {
             fullscreen = 1;
-        } else if (strcmp(arg, "--scale") == 0 && i + 1 < argc && parse_scale(argv[i + 1])) {
+        } else if (strcmp(arg, "--scale") == 0) {
+            if (i + 1 >= argc) return refuse("ploxitaner: %s needs a number from 1 to 8\n", arg);
             scale_option = parse_scale(argv[++i]);
+            if (!scale_option) return refuse("ploxitaner: --scale takes 1 to 8, not '%s'\n", argv[i]);
         } else if (is_one_of(arg, "--disable-sound", "--nosound", "-q")) {
             sound_enabled = 0;
         } else if (is_one_of(arg, "--copying", "-c")) {
@@ -96,13 +106,9 @@ int scan_options(int argc, char** argv)
         } else if (int replay = scan_replay_option(argc, argv, &i); replay != 0) {
             // --record FILE, --replay FILE, --verify; a missing FILE is a
             // malformed command line like an unknown word.
-            if (replay < 0) {
-                fputs(USAGE_TEXT, stderr);
-                return 1;
-            }
+            if (replay < 0) return refuse("ploxitaner: %s needs a file name\n", arg);
         } else {
-            fputs(USAGE_TEXT, stderr);
-            return 1;
+            return refuse("ploxitaner: unknown option '%s'\n", arg);
         }
     }
     return -1;

@@ -107,30 +107,18 @@ char* highscores_path()
     return path;
 }
 
-void load_highscores()
+// The table a file's text holds; true when a line had to be dropped.
+static bool read_table(const char* text, size_t size, HighScoreTable* t)
 {
-    highscores.count = 0;
-    file_writable = 1;
-    char* path = highscores_path();
-    if (!path) return;
-    size_t size = 0;
-    char* text = read_small_file(path, HIGHSCORE_FILE_MAX, &size);
-    if (!text) {
-        // Missing: an empty table. Anything else (a directory, a FIFO, a
-        // file too long or unreadable) is not ours to replace.
-        if (errno != ENOENT) {
-            file_writable = 0;
-            fprintf(stderr, "Cannot read high-score file '%s'; it is left as it is!\n", path);
-        }
-        free(path);
-        return;
-    }
+    t->count = 0;
     bool damaged = false;
     for (size_t pos = 0; pos < size;) {
         const char* start = text + pos;
         const char* nl = static_cast<const char*>(memchr(start, '\n', size - pos));
-        const size_t len = nl ? static_cast<size_t>(nl - start) : size - pos;
+        size_t len = nl ? static_cast<size_t>(nl - start) : size - pos;
         pos += len + (nl ? 1 : 0);
+        // A file edited on a system whose lines end in CR LF keeps its games.
+        if (len > 0 && start[len - 1] == '\r') --len;
         char line[HIGHSCORE_LINE_MAX + 1];
         if (len > static_cast<size_t>(HIGHSCORE_LINE_MAX) || memchr(start, '\0', len)) {
             damaged = true;
@@ -141,27 +129,89 @@ void load_highscores()
         if (strcmp(line, HEADER) == 0) continue;
         HighScoreEntry e;
         // In file order, so of two equal scores the earlier line stays above.
-        if (parse_highscore_line(line, &e)) insert_highscore(highscores, e.initials, e.score, e.level);
+        if (parse_highscore_line(line, &e)) insert_highscore(*t, e.initials, e.score, e.level);
         else damaged = true;
     }
-    if (damaged) fprintf(stderr, "High-score file '%s' has damaged lines; only the good ones are kept!\n", path);
+    return damaged;
+}
+
+// Reads the file into the table. False when it exists but cannot be read:
+// then the table is left as it was and the file is not to be written.
+static bool read_file_into(const char* path, HighScoreTable* t)
+{
+    size_t size = 0;
+    char* text = read_small_file(path, HIGHSCORE_FILE_MAX, &size);
+    if (!text) {
+        // Missing: an empty table. Anything else (a directory, a FIFO, a
+        // file too long or unreadable) is not ours to replace.
+        if (errno != ENOENT) return false;
+        t->count = 0;
+        return true;
+    }
+    if (read_table(text, size, t))
+        fprintf(stderr, "High-score file '%s' has damaged lines; only the good ones are kept!\n", path);
     free(text);
+    return true;
+}
+
+void load_highscores()
+{
+    highscores.count = 0;
+    file_writable = 1;
+    char* path = highscores_path();
+    if (!path) return;
+    if (!read_file_into(path, &highscores)) {
+        file_writable = 0;
+        fprintf(stderr, "Cannot read high-score file '%s'; it is left as it is!\n", path);
+    }
     free(path);
+}
+
+static int save_table(const char* path)
+{
+    if (!file_writable) {
+        fprintf(stderr, "High-score file '%s' could not be read, so it is not overwritten!\n", path);
+        return -1;
+    }
+    char text[64 + HIGHSCORE_COUNT * 32];
+    size_t len = format_highscores(highscores, text, sizeof text);
+    if (len > 0 && save_file_atomically(path, text, len) == 0) return 0;
+    fprintf(stderr, "Could not write to high-score file '%s'!\n", path);
+    return -1;
+}
+
+int save_highscore_entries(const HighScoreEntry* entries, int count, int* places)
+{
+    char* path = highscores_path();
+    if (!path) {
+        for (int i = 0; i < count; ++i)
+            places[i] = insert_highscore(highscores, entries[i].initials, entries[i].score, entries[i].level);
+        return -1;
+    }
+    int result;
+    {
+        // Another game may have saved since this one read the file: its
+        // entries are read again, under the lock its saves take too, and
+        // these go in among them.
+        SaveLock lock(path);
+        HighScoreTable now = highscores;
+        if (file_writable) {
+            if (read_file_into(path, &now)) highscores = now;
+            else file_writable = 0;  // became unreadable: not ours to replace
+        }
+        for (int i = 0; i < count; ++i)
+            places[i] = insert_highscore(highscores, entries[i].initials, entries[i].score, entries[i].level);
+        result = save_table(path);
+    }
+    free(path);
+    return result;
 }
 
 int save_highscores()
 {
     char* path = highscores_path();
     if (!path) return -1;
-    int result = -1;
-    if (!file_writable) {
-        fprintf(stderr, "High-score file '%s' could not be read, so it is not overwritten!\n", path);
-    } else {
-        char text[64 + HIGHSCORE_COUNT * 32];
-        size_t len = format_highscores(highscores, text, sizeof text);
-        if (len > 0 && save_file_atomically(path, text, len) == 0) result = 0;
-        else fprintf(stderr, "Could not write to high-score file '%s'!\n", path);
-    }
+    int result = save_table(path);
     free(path);
     return result;
 }

@@ -56,3 +56,8 @@ char* highscores_path();
 void load_highscores();
 // Replaces the file with the table; 0 on success. Prints its own message.
 int save_highscores();
+// Enters finished games into the table and saves it: under the save lock
+// the file is read again, so that entries another running game saved
+// since start-up stay, and these are inserted into it. places[i] gets the
+// place of entries[i], or -1 when it no longer enters. 0 on success.
+int save_highscore_entries(const HighScoreEntry* entries, int count, int* places);

@@ -8,9 +8,10 @@
 #include <cstdlib>
 
 #include "app/loader.h"
+#include "app/media_platform.h"
 #include "app/platform.h"
-#include "platform/sdl/platform_sdl.h"
 #include "app/random.h"
+#include "app/scale.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "game/game.h"
@@ -69,11 +70,16 @@ static void setup_video()
                 w, h, SDL_GetError());
         exit(1);
     }
+    char warning[256];
+    int desktop_w, desktop_h;
+    desktop_size(&desktop_w, &desktop_h);
+    if (!fullscreen && oversized_window_warning(scale_option, desktop_w, desktop_h, warning, sizeof warning))
+        fputs(warning, stderr);
 }
 
 static void setup_audio()
 {
-    if (sound_enabled && Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) {
+    if (sound_enabled && !open_audio()) {
         warn("I could not set up audio for 44100 Hz 16-bit stereo.\n");
         sound_enabled = 0;
     }
@@ -169,16 +175,13 @@ static void load_image(int index)
 static void load_sound(int index)
 {
     const char* path = SOUND_PATHS[index];
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    sound_chunks[index] = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!sound_chunks[index]) fail("I could not load the sound file:\n", path);
+    if (!load_sound_file(index, path)) fail("I could not load the sound file:\n", path);
 }
 
 static void load_music(int track)
 {
     const char* path = MUSIC_PATHS[track];
-    music_tracks[track] = Mix_LoadMUS(path);
-    if (!music_tracks[track]) fail("I could not load the music file:\n", path);
+    if (!load_music_file(track, path)) fail("I could not load the music file:\n", path);
 }
 
 // --- loading indicator -----------------------------------------------------
@@ -321,9 +324,14 @@ void setup_media_headless()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     fullscreen = 0;
     setup_video();
+    // After SDL's initialisation, whose handlers would turn the signals
+    // into a window close that nobody reads here.
+    install_stop_signals();
     for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
     fill_wave_table();
 }
+
+bool stop_signal_pending() { return stop_requested_now(); }
 
 void shutdown_media()
 {

@@ -16,4 +16,7 @@ void setup_media();
 void shutdown_media();
 // For --verify: the pictures, drawn into a screen no one sees (drawing
 // takes random numbers too), with no audio, joystick or loading screen.
+// SIGINT, SIGTERM and SIGHUP are caught here too, so that a long check can
+// be stopped: stop_signal_pending() then says so.
 void setup_media_headless();
+bool stop_signal_pending();

@@ -72,6 +72,11 @@ struct PlatformApi {
     // A game starts (1) or ends (0); the display hides the pointer during
     // play. Optional: doubles that have no pointer leave it null.
     void (*set_in_game)(int playing);
+    // 1 when a wait of the game's should end now: a stop signal has come,
+    // or a replay was stopped or its recorded wait was cut short here. The
+    // game then drains the event queue. Optional: null never interrupts.
+    // The real delay() returns early once a stop signal has come.
+    int (*interrupted)();
 };
 
 // Sounds and tracks are catalogue indexes (app/catalogue.h).

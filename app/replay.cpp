@@ -22,11 +22,27 @@
 ReplayOptions replay_options;
 
 static bool replaying = false;
+static const Settings* kept_player_settings = nullptr;
 
 bool replay_playing() { return replaying; }
 
+const Settings& player_settings() { return kept_player_settings ? *kept_player_settings : settings; }
+
+// The installed launcher starts the game in its data folder and names the
+// folder it was started from; a relative file name is taken from there.
+static const char* from_start_directory(const char* name, std::string* kept)
+{
+    const char* dir = getenv("PLOXITANER_START_DIR");
+    if (!dir || dir[0] != '/' || name[0] == '/' || name[0] == '\0') return name;
+    *kept = dir;
+    if (kept->back() != '/') *kept += '/';
+    *kept += name;
+    return kept->c_str();
+}
+
 int scan_replay_option(int argc, char** argv, int* i)
 {
+    static std::string record_name, replay_name;
     const char* arg = argv[*i];
     if (strcmp(arg, "--verify") == 0) {
         replay_options.verify = 1;
@@ -38,7 +54,7 @@ int scan_replay_option(int argc, char** argv, int* i)
     if (!target) return 0;
     if (*i + 1 >= argc) return -1;
     *i += 1;
-    *target = argv[*i];
+    *target = from_start_directory(argv[*i], target == &replay_options.record_path ? &record_name : &replay_name);
     return 1;
 }
 
@@ -354,9 +370,46 @@ int playback_poll(InputEvent* out)
     return 1;
 }
 
+// The replaying machine's sleep, in slices with a look at its Escape, close
+// and stop between them, so that no wait of the replayed game (a frame, the
+// game-over jingle) keeps them waiting.
+const uint32_t WATCH_SLICE_MS = 10;
+
+void playback_delay(uint32_t ms)
+{
+    if (!playback.watch_keys) {
+        playback.machine->delay(ms);
+        return;
+    }
+    while (ms > 0 && playback.outcome == REPLAY_FINISHED) {
+        const uint32_t step = ms < WATCH_SLICE_MS ? ms : WATCH_SLICE_MS;
+        playback.machine->delay(step);
+        ms -= step;
+        watch_machine();
+    }
+}
+
+// The game-over wait of a replayed game ends when the replay was stopped,
+// and where the recorded one did: a recorded wait that a stop signal cut
+// short holds the event queue's answers where the mixer's would follow.
+int playback_interrupted()
+{
+    watch_machine();
+    if (playback.outcome != REPLAY_FINISHED) return 1;
+    const std::vector<uint8_t>& in = playback.game->input;
+    size_t p = playback.pos;
+    int kind;
+    InputEvent e;
+    int32_t channel;
+    return get_token(in.data(), in.size(), &p, &kind, &e, &channel) &&
+           (kind == TOKEN_QUEUE_EMPTY || kind == TOKEN_EVENT);
+}
+
 int playback_play_channel(int channel, int sound)
 {
-    if (playback.speakers) playback.speakers->play_channel(channel, sound);
+    // A stopped replay makes no more sound (its game-over jingle would
+    // play on over the title screen).
+    if (playback.speakers && playback.outcome == REPLAY_FINISHED) playback.speakers->play_channel(channel, sound);
     int kind;
     InputEvent e;
     int32_t used = -1;
@@ -481,12 +534,15 @@ ReplayRun play_replay_game(const ReplayGame& game, const PlatformApi* machine, c
                            bool watch_keys)
 {
     PlayerSide player = keep_player_side();
+    kept_player_settings = &player.settings;
     const PlatformApi* old_platform = platform;
     const AudioBackend* old_audio = audio;
 
     playback = Playback{&game, 0, machine, speakers, watch_keys, REPLAY_FINISHED, 0, false};
     playback_platform = *machine;
     playback_platform.poll_event = playback_poll;
+    playback_platform.delay = playback_delay;
+    playback_platform.interrupted = playback_interrupted;
     playback_audio = speakers ? *speakers : SILENT_AUDIO;
     playback_audio.play_channel = playback_play_channel;
     playback_audio.channel_playing = playback_channel_playing;
@@ -496,6 +552,10 @@ ReplayRun play_replay_game(const ReplayGame& game, const PlatformApi* machine, c
     if (speakers && sound_enabled) speakers->halt_music();
 
     apply_recorded_settings(game.settings);
+    // The look of the flashes is the watcher's own choice: it changes
+    // nothing in the game, and a recording made with them must not strobe
+    // at someone who turned them off.
+    if (player.settings.reduce_flashing == 1) settings.reduce_flashing = 1;
     sound_enabled = game.sound;
     joystick_count = game.joysticks;
     for (int i = 0; i < 4; ++i) channel_override[i] = game.overrides[i];
@@ -524,6 +584,7 @@ ReplayRun play_replay_game(const ReplayGame& game, const PlatformApi* machine, c
     run.out_of_step_frame = playback.out_of_step_frame;
 
     restore_player_side(player);
+    kept_player_settings = nullptr;
     if (speakers && player.sound_enabled) {
         speakers->set_channel_volume(settings.effects_volume * 25);
         speakers->set_music_volume(settings.music_volume * 25);
@@ -545,13 +606,35 @@ static void describe(const ReplayEnd& e, int players_in_game)
                static_cast<unsigned long long>(e.state_hash));
 }
 
+// The headless machine of --verify, whose only event is a stop signal.
+static int verify_poll(InputEvent* out)
+{
+    static bool sent;
+    if (stop_signal_pending() && !sent) {
+        sent = true;
+        *out = InputEvent{INPUT_STOP, 0, 0, 0, 0};
+        return 1;
+    }
+    sent = false;
+    return 0;
+}
+
 static int run_verify()
 {
     setup_media_headless();
+    PlatformApi machine = HEADLESS_PLATFORM;
+    machine.poll_event = verify_poll;
     int status = 0;
     for (size_t i = 0; i < loaded_replay.games.size(); ++i) {
         const ReplayGame& g = loaded_replay.games[i];
-        ReplayRun run = play_replay_game(g, &HEADLESS_PLATFORM, nullptr, false);
+        ReplayRun run = play_replay_game(g, &machine, nullptr, true);
+        if (run.outcome == REPLAY_WINDOW_CLOSED) {
+            // Never "as recorded": the game was not played to its end.
+            printf("Game %zu, %d player%s: stopped by a signal before its end; the check ends here\n", i + 1,
+                   g.players, g.players == 1 ? "" : "s");
+            status = 1;
+            break;
+        }
         bool same = run.outcome == REPLAY_FINISHED && run.end == g.end;
         printf("Game %zu, %d player%s: ", i + 1, g.players, g.players == 1 ? "" : "s");
         describe(run.end, g.players);
@@ -614,5 +697,7 @@ int run_window_replay()
             fprintf(stderr, "Replay file '%s': game %zu did not end as recorded\n", replay_options.replay_path,
                     i + 1);
     }
-    return 0;
+    // A second Escape pressed while the replay ended is not the title
+    // screen's answer.
+    return discard_typed_ahead();
 }

@@ -35,6 +35,13 @@ int scan_replay_option(int argc, char** argv, int* i);
 // player's scores, high score or high-score table.
 bool replay_playing();
 
+// The player's own settings, also while a replayed game runs with the
+// recorded ones in `settings`: the window and full screen stay the
+// player's (F11 during a replay opens the player's window, not the
+// recording's).
+struct Settings;
+const Settings& player_settings();
+
 // Zeroes the pools, the effects and the screen, as before every recorded or
 // replayed game, so both start from the same memory.
 void clear_game_memory();

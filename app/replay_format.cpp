@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "app/catalogue.h"
 #include "app/replay.h"
+#include "app/safe_save.h"
 #include "render/render.h"
 
 // --- the input stream ------------------------------------------------------------
@@ -336,32 +339,23 @@ bool parse_replay(const std::string& bytes, const char* name, ReplayFile* out, s
 
 bool load_replay(const char* path, ReplayFile* out, std::string* error)
 {
-    FILE* f = fopen(path, "rb");
-    if (!f) {
-        *error = std::string("Cannot read replay file '") + path + "': " + strerror(errno);
-        return false;
-    }
-    std::string bytes;
-    char buf[65536];
-    size_t n;
-    bool too_large = false;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
-        if (bytes.size() + n > REPLAY_FILE_MAX) {
-            too_large = true;
-            break;
+    // Without blocking, and only a regular file: a FIFO or a terminal named
+    // by mistake is refused at once instead of hanging the start-up.
+    size_t size = 0;
+    char* text = read_small_file(path, REPLAY_FILE_MAX, &size);
+    if (!text) {
+        const int why = errno;
+        struct stat st;
+        if (why != EINVAL) {
+            *error = std::string("Cannot read replay file '") + path + "': " + strerror(why);
+        } else if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > static_cast<off_t>(REPLAY_FILE_MAX)) {
+            *error = std::string("Replay file '") + path + "' is too large to be a replay";
+        } else {
+            *error = std::string("Cannot read replay file '") + path + "': not a regular file";
         }
-        bytes.append(buf, n);
-    }
-    bool read_error = ferror(f) != 0;
-    int saved_errno = errno;
-    fclose(f);
-    if (read_error) {
-        *error = std::string("Cannot read replay file '") + path + "': " + strerror(saved_errno);
         return false;
     }
-    if (too_large) {
-        *error = std::string("Replay file '") + path + "' is too large to be a replay";
-        return false;
-    }
+    std::string bytes(text, size);
+    free(text);
     return parse_replay(bytes, path, out, error);
 }

@@ -10,7 +10,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -77,7 +79,9 @@ bool is_temp_name(const char* name, const std::string& base)
 
 // A save that was killed part-way (logout, power key, out of memory) leaves
 // its temporary file behind; the next save removes every regular file of
-// that name pattern beside the file, and nothing else.
+// that name pattern beside the file, and nothing else. Only called with the
+// directory's save lock held: every live save holds it while its temporary
+// file exists, so what is found then belongs to no save still running.
 void remove_leftover_temps(const std::string& target)
 {
     const std::string base = base_name_of(target);
@@ -143,7 +147,11 @@ ReplaceResult replace_file(const std::string& target, const struct stat* old, co
 {
     std::string temp = target + TEMP_SUFFIX + std::string(TEMP_RANDOM_LENGTH, 'X');
     int fd = mkstemp(temp.data());
-    if (fd < 0) return errno == ENAMETOOLONG ? REPLACE_IN_PLACE : REPLACE_FAILED;
+    // A directory the player may not write to (a read-only home) still
+    // lets a writable file be rewritten where it is.
+    if (fd < 0)
+        return errno == ENAMETOOLONG || (old && (errno == EACCES || errno == EPERM)) ? REPLACE_IN_PLACE
+                                                                                        : REPLACE_FAILED;
     // Before the mode: a change of owner may clear set-id bits.
     if (old && fchown(fd, old->st_uid, old->st_gid) != 0) {
         close(fd);
@@ -163,14 +171,72 @@ ReplaceResult replace_file(const std::string& target, const struct stat* old, co
     return REPLACED;
 }
 
+// The save lock of this process: the directory it covers and its
+// descriptor, so that a save made while the lock is held (the table's
+// re-read, insert and save) does not wait for itself.
+std::string held_directory;
+int held_fd = -1;
+int held_depth = 0;
+
+// A lock that never comes (a save hung on a dead network disk) gives way
+// after this long: the save then goes ahead unlocked and leaves any
+// temporary files beside the file alone.
+const int LOCK_WAIT_MS = 5000;
+const int LOCK_POLL_MS = 10;
+
+bool take_lock(const std::string& directory)
+{
+    if (held_depth > 0) {
+        if (held_directory != directory) return false;
+        ++held_depth;
+        return true;
+    }
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    for (int waited = 0;; waited += LOCK_POLL_MS) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= LOCK_WAIT_MS) {
+            close(fd);
+            return false;
+        }
+        const struct timespec pause = {0, LOCK_POLL_MS * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    held_directory = directory;
+    held_fd = fd;
+    held_depth = 1;
+    return true;
+}
+
+void release_lock()
+{
+    if (held_depth == 0 || --held_depth > 0) return;
+    close(held_fd);  // closing the only descriptor drops the lock
+    held_fd = -1;
+    held_directory.clear();
+}
+
 } // namespace
+
+SaveLock::SaveLock(const char* path)
+{
+    char* target = rename_target(path);
+    held = target && take_lock(directory_of(target));
+    free(target);
+}
+
+SaveLock::~SaveLock()
+{
+    if (held) release_lock();
+}
 
 int save_file_atomically(const char* path, const char* data, size_t len)
 {
     char* target = rename_target(path);
     bool ok = false;
     if (target) {
-        remove_leftover_temps(target);
+        const bool locked = take_lock(directory_of(target));
+        if (locked) remove_leftover_temps(target);
         struct stat st;
         const bool exists = stat(target, &st) == 0;
         if (exists && !S_ISREG(st.st_mode)) {
@@ -182,6 +248,7 @@ int save_file_atomically(const char* path, const char* data, size_t len)
             ReplaceResult r = replace_file(target, exists ? &st : nullptr, data, len);
             ok = r == REPLACED || (r == REPLACE_IN_PLACE && write_in_place(path, data, len));
         }
+        if (locked) release_lock();
     }
     free(target);
     return ok ? 0 : -1;

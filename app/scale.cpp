@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/scale.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/game.h"
@@ -20,6 +21,25 @@ int window_scale(int option, int setting, int desktop_w, int desktop_h)
     for (int s = 2; s <= SCALE_MAX; ++s)
         if (10L * SCREEN_WIDTH * s <= 9L * desktop_w && 10L * SCREEN_HEIGHT * s <= 9L * desktop_h) scale = s;
     return scale;
+}
+
+bool oversized_window_warning(int option, int desktop_w, int desktop_h, char* out, int size)
+{
+    if (option < 1 || option > SCALE_MAX || desktop_w <= 0 || desktop_h <= 0) return false;
+    const int w = SCREEN_WIDTH * option, h = SCREEN_HEIGHT * option;
+    if (w <= desktop_w && h <= desktop_h) return false;
+    const int fits = full_screen_scale(desktop_w, desktop_h);
+    if (fits > 0)
+        snprintf(out, static_cast<size_t>(size),
+                 "Warning: the %dx%d window of --scale %d is larger than the %dx%d desktop; "
+                 "--scale %d is the largest that fits.\n",
+                 w, h, option, desktop_w, desktop_h, fits);
+    else
+        snprintf(out, static_cast<size_t>(size),
+                 "Warning: the %dx%d window of --scale %d is larger than the %dx%d desktop; "
+                 "not even --scale 1 fits.\n",
+                 w, h, option, desktop_w, desktop_h);
+    return true;
 }
 
 int full_screen_scale(int screen_w, int screen_h)

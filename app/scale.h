@@ -18,6 +18,12 @@ int parse_scale(const char* text);
 // where none larger fits or the desktop size is unknown (0 or less).
 int window_scale(int option, int setting, int desktop_w, int desktop_h);
 
+// The warning for a window the command line's --scale makes larger than
+// the desktop (which still opens: the player asked for it), naming the
+// largest scale that fits; false, and nothing written, when it fits or
+// the desktop size is unknown.
+bool oversized_window_warning(int option, int desktop_w, int desktop_h, char* out, int size);
+
 // The largest scale whose picture fits the whole screen, or 0 when even
 // the picture at its own size does not (or the size is unknown).
 int full_screen_scale(int screen_w, int screen_h);

@@ -5,6 +5,10 @@
 // against a bare SDL start-up. Run from the build directory (it reads
 // data/ like the game):
 //   ./ploxitaner_bench [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]
+//   ./ploxitaner_bench --replay-frames FILE   the wall time of a recorded game's
+//                                            frames, presented as in the game
+//                                            (the web mode's native side, see
+//                                            bench/web_bench.py)
 // Without --pass it runs itself twice: under SDL's dummy video driver, and
 // under the X11 driver on a private Xvfb, where the flip's cost in the X
 // server counts too.
@@ -30,6 +34,7 @@
 #include "app/settings.h"
 #include "bench/bench.h"
 #include "bench/present_bench.h"
+#include "bench/replay_frames.h"
 #include "game/game.h"
 #include "support/xserver.h"
 
@@ -246,6 +251,26 @@ static int run_child_pass(const char* driver, int frames, const char* display, i
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// A recorded game's frames in a window of the picture's own size under the
+// driver the environment names (the dummy one by default), timed as the web
+// page times them.
+static int replay_frames(const char* path)
+{
+    if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    sound_enabled = 0;
+    set_default_settings();
+    scale_option = 1;
+    setup_media_headless();
+    ReplayFrameTimes t = time_replay_frames(path, SDL_PLATFORM, wall_ms);
+    if (!t.error.empty()) {
+        fprintf(stderr, "%s\n", t.error.c_str());
+        return 1;
+    }
+    printf("replay frames: %d, median %.3f ms, p90 %.3f ms, %s\n", t.frames, t.median_ms, t.p90_ms,
+           t.as_recorded ? "as recorded" : "NOT as recorded");
+    return t.as_recorded ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     int frames = 2000;
@@ -258,6 +283,7 @@ int main(int argc, char** argv)
         else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!strcmp(argv[i], "--cpus") && i + 1 < argc) sscanf(argv[++i], "%d,%d", &game_cpu, &helper_cpu);
         else if (!strcmp(argv[i], "--startup") && i + 2 < argc) startup_child(argv[i + 1], atoi(argv[i + 2]));
+        else if (!strcmp(argv[i], "--replay-frames") && i + 1 < argc) return replay_frames(argv[++i]);
         else {
             fprintf(stderr, "usage: %s [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]\n",
                     argv[0]);

@@ -51,6 +51,7 @@ void setup_game(int choice)
     }
 
     place_stars();
+    reset_screen_fade();
 
     clear_effects();
     for (int p = 0; p < 2; ++p)
@@ -130,9 +131,20 @@ void end_game()
     stop_music();
     audio->halt_channel(-1);
     play_sound(SND_GAMEOVER_DARN + random_below(3), 0, 1);
-    do {
-        platform->delay(100);
-    } while (audio->channel_playing(0));
+    for (int waited = 0; waited < JINGLE_WAIT_MAX_MS; waited += JINGLE_POLL_MS) {
+        platform->delay(JINGLE_POLL_MS);
+        // A stop signal (or, in a replay, the replaying machine's Escape)
+        // ends the wait at once. What it brought is read here, so that a
+        // recording holds the queue's answers where its wait was cut short
+        // and its replay ends the wait at the same place.
+        if (platform->interrupted && platform->interrupted()) {
+            InputEvent e;
+            while (platform->poll_event(&e)) {
+            }
+            break;
+        }
+        if (!audio->channel_playing(0)) break;
+    }
 }
 
 int run_game(int choice)

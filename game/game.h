@@ -9,6 +9,12 @@ const int SCREEN_WIDTH = 800;
 const int SCREEN_HEIGHT = 480;
 const int PLAYFIELD_TOP = 80;
 const int FRAME_MS = 33;
+// The game-over wait asks the mixer every JINGLE_POLL_MS whether the jingle
+// still plays, and ends after JINGLE_WAIT_MAX_MS however it answers: the
+// longest jingle is shorter, and neither a mixer that never reports the
+// channel idle nor a replay file that says so for ever may hold a player.
+const int JINGLE_POLL_MS = 100;
+const int JINGLE_WAIT_MAX_MS = 4000;
 const int BOSS_LEVEL = 20;
 
 const int MAX_LASERS = 16;

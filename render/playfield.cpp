@@ -2,9 +2,12 @@
 // One complete picture of the game in progress, painted back to front.
 // Only the current player's world is drawn; the game-wide pools are drawn
 // whichever turn spawned them.
+#include <cmath>
+
 #include "app/catalogue.h"
 #include "app/flags.h"
 #include "app/random.h"
+#include "app/settings.h"
 #include "game/game.h"
 #include "render/draw.h"
 #include "render/render.h"
@@ -31,9 +34,45 @@ void place_stars()
     }
 }
 
+// The reduced-flashing fade, in thousandths of relative luminance: it swells
+// while a flash runs and ebbs after, at most FADE_STEP a frame, so that even
+// the full swing takes well over a third of a second and the big flashes of
+// the planet and the boss become one slow glow instead of a strobe.
+static const int FADE_STEP = 9;
+static const int FADE_PEAK = 270;
+static int fade_level = 0;
+
+void reset_screen_fade() { fade_level = 0; }
+
+// The grey whose relative luminance is `level` thousandths.
+static Uint8 fade_grey(int level)
+{
+    const double lum = level / 1000.0;
+    const double v = lum <= 0.0031308 ? 12.92 * lum : 1.055 * std::pow(lum, 1 / 2.4) - 0.055;
+    return static_cast<Uint8>(std::lround(v * 255));
+}
+
 static void draw_background()
 {
-    if (session.flash_frames > 0 && session.frame_counter % 2 != 0) {
+    const bool flash = session.flash_frames > 0 && session.frame_counter % 2 != 0;
+    if (settings.reduce_flashing == 1) {
+        const bool running = session.flash_frames > 0;
+        // The flash's bookkeeping and its draws from the generator stay as
+        // they are, so the game runs the same with or without the fade.
+        if (flash) {
+            if (session.flash_colours == 1)
+                for (int i = 0; i < 3; ++i) random_below(256);
+            session.flash_frames -= 1;
+            if (session.flash_frames <= 0) session.flash_colours = 0;
+        }
+        fade_level += running ? FADE_STEP : -FADE_STEP;
+        if (fade_level > FADE_PEAK) fade_level = FADE_PEAK;
+        if (fade_level < 0) fade_level = 0;
+        const Uint8 grey = fade_grey(fade_level);
+        fill_screen_rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, grey, grey, grey);
+        return;
+    }
+    if (flash) {
         if (session.flash_colours == 1) {
             int b = random_below(256);
             int g = random_below(256);

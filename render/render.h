@@ -54,6 +54,7 @@ extern int32_t message_timer;
 
 // --- play field (playfield.cpp) ---
 void place_stars();
+void reset_screen_fade();        // at set-up: no glow left from the last game
 void draw_frame();
 
 // --- status area (status.cpp) ---

@@ -10,6 +10,16 @@ const int HIGHSCORE_FRAME_MS = 33;
 const int SCORE_TABLE_FRAMES = 10000 / HIGHSCORE_FRAME_MS;
 const int INITIALS_BLINK_FRAMES = 8;
 
+// Where the styled lines stand, in screen pixels. The table's lines are 25
+// characters of 16 pixels, centred; the three initials 48 pixels tall.
+const int TABLE_LEFT = 200;
+const int TABLE_TOP = 124;
+const int TABLE_LINE_STEP = 28;
+const int INITIALS_LEFT = 312;
+const int INITIALS_TOP = 236;
+const int INITIALS_STEP = 64;
+const int INITIALS_MARK_TOP = INITIALS_TOP + 56;
+
 struct InitialsScreen {
     int player;           // 0 or 1
     int32_t score;

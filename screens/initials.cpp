@@ -11,6 +11,7 @@
 #include "render/draw.h"
 #include "screens/highscore_screens.h"
 #include "screens/screens.h"
+#include "screens/styled_text.h"
 
 static const int ALPHABET_SIZE = static_cast<int>(sizeof INITIALS_ALPHABET) - 1;
 static const int AXIS_PUSH = 512;     // beyond this a reading is a push
@@ -130,31 +131,26 @@ void initials_handle_event(InitialsScreen& s, const InputEvent& e)
     }
 }
 
-// Columns of the 100-column grid; the screen's middle is column 50.
-static void draw_centred(int row, const char* text)
-{
-    draw_text(50 - static_cast<int>(strlen(text)) / 2, row, text);
-}
-
 void initials_draw(const InitialsScreen& s)
 {
     fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
     char line[64];
-    draw_centred(12, "NEW HIGH SCORE");
+    draw_styled_centred(44, "NEW HIGH SCORE", LOOK_HEADING);
     snprintf(line, sizeof line, "PLAYER %d", s.player + 1);
-    draw_centred(15, line);
+    draw_styled_centred(116, line, LOOK_LINE);
     snprintf(line, sizeof line, "SCORE %d   LEVEL %d", static_cast<int>(s.score), static_cast<int>(s.level));
-    draw_centred(17, line);
-    draw_centred(20, "ENTER YOUR INITIALS");
+    draw_styled_centred(146, line, LOOK_LINE);
+    draw_styled_centred(196, "ENTER YOUR INITIALS", LOOK_LABEL);
 
-    // The letters stand two columns apart; the one being changed blinks to
-    // an underline, so a blank initial can be seen too.
+    // The letter being changed blinks to an underline, so a blank initial
+    // can be seen too, and a bar under it marks it throughout.
     const bool blink_off = (s.frame / INITIALS_BLINK_FRAMES) % 2 == 1;
     for (int i = 0; i < INITIALS_LENGTH; ++i) {
         char cell[2] = {INITIALS_ALPHABET[s.letter[i]], '\0'};
         if (i == s.cursor && blink_off) cell[0] = '_';
-        draw_text(48 + 2 * i, 23, cell);
-        draw_text(48 + 2 * i, 24, i == s.cursor ? "=" : " ");
+        const int x = INITIALS_LEFT + INITIALS_STEP * i;
+        draw_styled_text(x, INITIALS_TOP, cell, LOOK_INITIAL);
+        if (i == s.cursor) fill_screen_rect(x, INITIALS_MARK_TOP, 48, 4, 240, 120, 36);
     }
 
     // Key help in the options screen's manner, one block left-aligned.
@@ -164,7 +160,7 @@ void initials_draw(const InitialsScreen& s)
         "fire return   done",
         "ESC           keep as shown",
     };
-    for (int i = 0; i < 4; ++i) draw_text(34, 28 + i, help[i]);
+    for (int i = 0; i < 4; ++i) draw_styled_text(272, 340 + 14 * i, help[i], LOOK_HELP);
 }
 
 int run_initials_screen(int player, int32_t score, int32_t level, char out[INITIALS_LENGTH + 1])
@@ -176,11 +172,8 @@ int run_initials_screen(int player, int32_t score, int32_t level, char out[INITI
         InputEvent e;
         while (platform->poll_event(&e)) initials_handle_event(s, e);
         s.frame += 1;
-        // The whole picture goes out with the flip; strips pushed by the
-        // text as well would only send the same pixels twice.
-        set_text_pushes(false);
+        // The whole picture goes out with the flip.
         initials_draw(s);
-        set_text_pushes(true);
         platform->flip();
         const uint32_t elapsed = platform->ticks() - start;
         if (elapsed < HIGHSCORE_FRAME_MS) platform->delay(HIGHSCORE_FRAME_MS - elapsed);

@@ -26,6 +26,12 @@ int run_options_screen();    // options.cpp, 1 if the window was closed
 int option_value(int line);  // options.cpp
 void run_pause_screen();     // pause.cpp
 
+// Empties the event queue before a screen that follows a wait in which the
+// player could type ahead (the game-over jingle), so that no key meant for
+// the game answers it. A window close or a stop among the discarded events
+// is not lost: returns 1 then.
+int discard_typed_ahead();
+
 // --- high scores (initials.cpp, score_table.cpp); each returns 1 if the
 // window was closed ---
 int run_initials_screen(int player, int32_t score, int32_t level, char out[4]);

@@ -7,6 +7,7 @@
 
 #include "app/catalogue.h"
 #include "app/flags.h"
+#include "app/highscores.h"
 #include "app/media.h"
 #include "app/random.h"
 #include "app/settings.h"
@@ -304,7 +305,10 @@ void title_draw(TitleScreen& t)
     set_text_pushes(false);
     draw_player_block(0, "PLAYER 1", players[0]);
     draw_text(45, 45, "HIGH SCORE");
-    draw_number(45, 46, settings.high_score);
+    // A table copied from another machine may hold better games than
+    // SCORE_HIGH has seen; the best of both is the high score.
+    const int32_t best = highscores.count > 0 ? highscores.entries[0].score : 0;
+    draw_number(45, 46, best > settings.high_score ? best : settings.high_score);
     draw_player_block(92, "PLAYER 2", players[1]);
     set_text_pushes(true);
 }

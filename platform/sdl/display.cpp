@@ -4,21 +4,99 @@
 // of the picture onto it, the F11 switch and the pointer.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/flags.h"
 #include "app/media.h"
+#include "app/replay.h"
 #include "platform/sdl/platform_sdl.h"
 #include "app/scale.h"
 #include "app/settings.h"
 #include "game/game.h"
+#include "platform/sdl/monitors.h"
 
 DisplayState display;
+
+// The monitors as last read, and the one the picture was last shown on: a
+// window coming back from full screen opens on the monitor that showed it.
+static MonitorSet monitors;
+static ScreenRect shown_on;
+// The window manager's full-screen state of the window as last seen.
+static int wm_full_seen = -1;
+
+// Written by the asset tool from the desktop icon's art.
+static const char WINDOW_ICON_PATH[] = "data/images/window-icon.bmp";
+
+// The game's icon for taskbars and window lists. SDL 1.2 takes it only
+// before the first video mode; white is transparent, as in all the art.
+static bool icon_set;
+static void set_window_icon()
+{
+    if (icon_set) return;
+    icon_set = true;
+    SDL_Surface* icon = SDL_LoadBMP(WINDOW_ICON_PATH);
+    if (!icon) return;  // no icon is no reason not to play
+    SDL_SetColorKey(icon, SDL_SRCCOLORKEY, SDL_MapRGB(icon->format, 255, 255, 255));
+    SDL_WM_SetIcon(icon, nullptr);
+    publish_window_icon(icon);
+    SDL_FreeSurface(icon);
+}
+
+// A Wayland compositor places every window itself, and one that goes from
+// full screen to a window and back keeps the other mode's frame: the window
+// lands under the panel and the full screen shows the picture off centre.
+// A window made afresh for each switch is placed as the first one was.
+static bool fresh_window_per_switch()
+{
+    char name[32];
+    return SDL_VideoDriverName(name, sizeof name) && strcmp(name, "wayland") == 0;
+}
+
+static void restart_video()
+{
+    char* title = nullptr;
+    char* icon_title = nullptr;
+    SDL_WM_GetCaption(&title, &icon_title);
+    char kept_title[128] = "", kept_icon_title[128] = "";
+    if (title) snprintf(kept_title, sizeof kept_title, "%s", title);
+    if (icon_title) snprintf(kept_icon_title, sizeof kept_icon_title, "%s", icon_title);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    display.surface = nullptr;
+    // A failure here shows as the mode's own failure just after.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return;
+    if (kept_title[0]) SDL_WM_SetCaption(kept_title, kept_icon_title);
+    icon_set = false;
+    set_window_icon();
+}
+
+// A player who placed the window through the library's own variables
+// keeps that place.
+static bool window_place_chosen_by_player()
+{
+    return getenv("SDL_VIDEO_WINDOW_POS") || getenv("SDL_VIDEO_CENTERED");
+}
+
+// Where the picture is now, to choose the monitor of the next mode: the
+// window itself, or the monitor a full screen showed it on.
+static ScreenRect current_place()
+{
+    ScreenRect r = {0, 0, 0, 0};
+    if (!display.surface) return r;
+    if (fullscreen || !game_window_rect(&r)) return shown_on;
+    return r;
+}
 
 void note_desktop_size()
 {
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     display.desktop_w = info ? info->current_w : 0;
     display.desktop_h = info ? info->current_h : 0;
+}
+
+void desktop_size(int* w, int* h)
+{
+    *w = display.desktop_w;
+    *h = display.desktop_h;
 }
 
 static void show_pointer()
@@ -47,8 +125,36 @@ static int match_picture_to(SDL_Surface* surface)
     return 1;
 }
 
+// A full screen over a desktop of several monitors: the picture whole on
+// one of them, black on the rest.
+static void place_on_monitor(SDL_Surface* surface, const ScreenRect& near)
+{
+    ScreenRect at = {0, 0, surface->w, surface->h};
+    ScreenRect found;
+    if (game_window_rect(&found)) {
+        at.x = found.x;
+        at.y = found.y;
+    }
+    // Without a window manager one library leaves a full-screen window
+    // where the window was; the whole desktop belongs at the corner.
+    if ((at.x != 0 || at.y != 0) && surface->w == display.desktop_w && surface->h == display.desktop_h) {
+        move_game_window(0, 0);
+        at.x = at.y = 0;
+    }
+    const Placement p = full_screen_placement(monitors, at, near);
+    if (p.monitor < 0) return;
+    display.scale = p.scale;
+    display.x = p.x;
+    display.y = p.y;
+    shown_on = monitors.rect[p.monitor];
+}
+
 int open_display(int full, int* w, int* h)
 {
+    set_window_icon();
+    const ScreenRect near = current_place();
+    read_monitors(&monitors);
+    Placement window_at = {-1, 1, 0, 0};
     int scale;
     Uint32 flags = 0;
     if (full) {
@@ -69,7 +175,9 @@ int open_display(int full, int* w, int* h)
             }
         }
     } else {
-        scale = window_scale(scale_option, settings.scale, display.desktop_w, display.desktop_h);
+        window_at = window_placement(monitors, near, scale_option, player_settings().scale, display.desktop_w,
+                                     display.desktop_h);
+        scale = window_at.scale;
         *w = SCREEN_WIDTH * scale;
         *h = SCREEN_HEIGHT * scale;
     }
@@ -81,13 +189,20 @@ int open_display(int full, int* w, int* h)
     if (!depth) return 0;
     // A picture that is itself the current video surface goes away with the
     // mode it belongs to; a copy keeps what it shows for the new mode.
+    const bool switching = display.surface && full != ((display.surface->flags & SDL_FULLSCREEN) != 0);
     if (screen && screen == SDL_GetVideoSurface()) {
         screen = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
         display.surface = nullptr;
     }
+    if (switching && fresh_window_per_switch()) restart_video();
     SDL_Surface* surface = SDL_SetVideoMode(*w, *h, depth, flags);
     if (!surface) return 0;
     if (!match_picture_to(surface)) return 0;
+    if (window_at.monitor >= 0) {
+        if (!window_place_chosen_by_player()) move_game_window(window_at.x, window_at.y);
+        shown_on = monitors.rect[window_at.monitor];
+    }
+    wm_full_seen = window_manager_full_screen();
     // A mode the picture's own size is drawn into directly, as the game
     // always did: scaling by 1 would only copy every frame once more.
     if (scale == 1 && surface->w == SCREEN_WIDTH && surface->h == SCREEN_HEIGHT && !SDL_MUSTLOCK(surface)) {
@@ -112,6 +227,7 @@ int open_display(int full, int* w, int* h)
     display.scale = scale;
     display.x = centred_offset(surface->w, SCREEN_WIDTH, scale);
     display.y = centred_offset(surface->h, SCREEN_HEIGHT, scale);
+    if (full && monitors.count >= 2) place_on_monitor(surface, near);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateRect(surface, 0, 0, 0, 0);
     show_pointer();
@@ -179,6 +295,25 @@ void toggle_full_screen()
     }
     show_pointer();
     present_all();
+}
+
+void follow_window_manager()
+{
+    // A property read is a round trip to the X server (and a few bytes
+    // Xlib hands out and takes back): a few a second are quick enough for
+    // a request made by hand. The window's size is no cheaper sign of one:
+    // a window manager may change the state without resizing the window
+    // the library gave it.
+    static Uint32 last;
+    const Uint32 now = SDL_GetTicks();
+    if (display.surface == nullptr || now - last < 200) return;
+    last = now;
+    const int wm = window_manager_full_screen();
+    if (wm < 0 || wm == wm_full_seen) return;
+    wm_full_seen = wm;
+    // Only a change that disagrees with the game's own mode is a request;
+    // the others are the window manager catching up with a switch.
+    if (wm != fullscreen) toggle_full_screen();
 }
 
 void set_in_game(int playing)

@@ -14,7 +14,21 @@ Mix_Music* music_tracks[MUSIC_COUNT];
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 
-static void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
+// In short slices, so that a stop signal ends any wait within a few
+// milliseconds; the signal may be taken by any of SDL's threads, so the
+// sleep itself cannot be relied on to be cut short.
+static const uint32_t DELAY_SLICE_MS = 10;
+
+static void sdl_delay(uint32_t ms)
+{
+    while (ms > 0 && !stop_requested) {
+        const uint32_t step = ms < DELAY_SLICE_MS ? ms : DELAY_SLICE_MS;
+        SDL_Delay(step);
+        ms -= step;
+    }
+}
+
+static int sdl_interrupted() { return stop_requested ? 1 : 0; }
 
 // Once a stop signal has come, every drain of the queue begins with a stop.
 static bool stop_sent_in_this_drain;
@@ -109,6 +123,7 @@ static int sdl_poll_event(InputEvent* out)
             if (alt_held(alt_hold) && keyboard_taken_elsewhere()) alt_hold_cancel(alt_hold);
             if (alt_hold_due(alt_hold, SDL_GetTicks(), out)) return 1;
             stop_sent_in_this_drain = false;
+            follow_window_manager();
             return 0;
         }
         // F11 belongs to the display on every screen; the game never sees it.
@@ -150,7 +165,23 @@ static void sdl_update_rect(int x, int y, int w, int h)
     present_rect(x1, y1, static_cast<int>(x2 - x1), static_cast<int>(y2 - y1));
 }
 
-const PlatformApi SDL_PLATFORM = {sdl_ticks, sdl_delay, sdl_poll_event, sdl_flip, sdl_update_rect, set_in_game};
+const PlatformApi SDL_PLATFORM = {sdl_ticks,       sdl_delay,   sdl_poll_event, sdl_flip,
+                                  sdl_update_rect, set_in_game, sdl_interrupted};
+
+int open_audio() { return Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0; }
+
+int load_sound_file(int index, const char* path)
+{
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    sound_chunks[index] = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    return sound_chunks[index] != nullptr;
+}
+
+int load_music_file(int track, const char* path)
+{
+    music_tracks[track] = Mix_LoadMUS(path);
+    return music_tracks[track] != nullptr;
+}
 
 static int sdl_play_channel(int channel, int sound)
 {
@@ -162,9 +193,24 @@ static int sdl_channel_playing(int channel) { return Mix_Playing(channel); }
 static void sdl_halt_channel(int channel) { Mix_HaltChannel(channel); }
 static void sdl_set_channel_volume(int volume) { Mix_Volume(-1, volume); }
 
+// The mixer plays a halted Ogg stream on from where it stopped, even when
+// asked to play it again, and a rewind still plays out what it had decoded:
+// the title tune after the options screen would come back mid-phrase with a
+// click. So every later play of an Ogg track opens its file afresh (the
+// first play uses the stream that set-up loaded). Modules start over.
+static bool music_played[MUSIC_COUNT];
+
 static void sdl_play_music(int track)
 {
     if (track < 0 || track >= MUSIC_COUNT || !music_tracks[track]) return;
+    if (music_played[track] && Mix_GetMusicType(music_tracks[track]) == MUS_OGG) {
+        Mix_Music* fresh = Mix_LoadMUS(MUSIC_PATHS[track]);
+        if (fresh) {
+            Mix_FreeMusic(music_tracks[track]);
+            music_tracks[track] = fresh;
+        }
+    }
+    music_played[track] = true;
     Mix_PlayMusic(music_tracks[track], 0);
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "app/catalogue.h"
+#include "app/media_platform.h"
 
 extern Mix_Chunk* sound_chunks[SOUND_COUNT];
 extern Mix_Music* music_tracks[MUSIC_COUNT];
@@ -24,31 +25,10 @@ struct DisplayState {
 };
 extern DisplayState display;
 
-// SDL with its video started (0), or -1 with SDL's error set. Ends the
-// program with one "no display: ..." line when the library finds no real
-// display and would fall back to drawing into a terminal or into nothing,
-// unless the player chose that driver with SDL_VIDEODRIVER.
-int init_video();
-
-// SDL 1.2 reports the desktop's size only before the first video mode.
-void note_desktop_size();
-// Opens a window at the scale the command line or the settings ask for,
-// or a full screen at the desktop's own size. Returns 0 when refused, with
-// SDL's error text set and the size asked for in *w, *h.
-int open_display(int full, int* w, int* h);
-// Shows a rectangle of the picture, or all of it, on the display.
-void present_rect(int x, int y, int w, int h);
-void present_all();
-// F11: a full screen becomes a window and a window a full screen; when the
-// new mode is refused the old one is set again.
-void toggle_full_screen();
-void set_in_game(int playing);
+// Follows the window manager's own requests to go full screen and back
+// (its shortcut, or a taskbar's), as F11 does.
+void follow_window_manager();
 
 // Set by the handler of SIGTERM, SIGINT and SIGHUP (signals.cpp); the event
 // queue then hands out INPUT_STOP.
 extern volatile std::sig_atomic_t stop_requested;
-
-// Catches the three signals into stop_requested. setup_media calls it after
-// SDL's initialisation, whose own handlers would turn two of them into a
-// window close, which the press-a-key and pause screens ignore.
-void install_stop_signals();

@@ -24,3 +24,5 @@ void install_stop_signals()
         sigaction(sig, &sa, nullptr);
     }
 }
+
+bool stop_requested_now() { return stop_requested != 0; }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/media_platform.h"
 #include "platform/sdl/platform_sdl.h"
 
 namespace {

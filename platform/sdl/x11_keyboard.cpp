@@ -4,10 +4,12 @@
 // the focus change a window manager's keyboard grab brings, and the key
 // that set it off goes to the window manager alone.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 // Declared in keyboard.h, which Xlib's own KeyCode keeps out of here.
 bool keyboard_taken_elsewhere();
+
+#if PLOX_X11
+#include <SDL_syswm.h>
 
 bool keyboard_taken_elsewhere()
 {
@@ -25,3 +27,7 @@ bool keyboard_taken_elsewhere()
     if (info.info.x11.unlock_func) info.info.x11.unlock_func();
     return answer == AlreadyGrabbed || answer == GrabFrozen;
 }
+#else
+// Built without the X libraries: nothing to ask.
+bool keyboard_taken_elsewhere() { return false; }
+#endif

@@ -15,7 +15,7 @@ struct CmdCase {
     const char* name;
     std::vector<std::string> args;
     const char* out;   // exact standard output
-    const char* err;   // exact standard error after the settings warning
+    std::string err;   // exact standard error after the settings warning
     int status;
 };
 
@@ -25,6 +25,9 @@ protected:
     void TearDown() override { remove_tree(home); }
     std::string home;
 };
+
+// A malformed command line: one line naming what was wrong, then the usage.
+std::string wrong(const char* what) { return std::string("ploxitaner: ") + what + "\n" + USAGE_TEXT; }
 
 TEST_F(CommandLine, ArgumentsAgainstStreamsAndStatus)
 {
@@ -37,22 +40,24 @@ TEST_F(CommandLine, ArgumentsAgainstStreamsAndStatus)
         {"copying", {"--copying"}, COPYING_TEXT, "", 0},
         {"short copying", {"-c"}, COPYING_TEXT, "", 0},
         {"usage", {"-u"}, USAGE_TEXT, "", 0},
-        {"unknown word", {"junk"}, "", USAGE_TEXT, 1},
-        {"unknown word stops the scan", {"junk", "-v"}, "", USAGE_TEXT, 1},
-        {"shortened option", {"--full"}, "", USAGE_TEXT, 1},
-        {"upper-case option", {"-F"}, "", USAGE_TEXT, 1},
-        {"option with a suffix", {"-vv"}, "", USAGE_TEXT, 1},
-        {"empty argument", {""}, "", USAGE_TEXT, 1},
-        {"switches then unknown", {"-q", "-f", "--disable-sound", "x"}, "", USAGE_TEXT, 1},
+        {"unknown word", {"junk"}, "", wrong("unknown option 'junk'"), 1},
+        {"unknown word stops the scan", {"junk", "-v"}, "", wrong("unknown option 'junk'"), 1},
+        {"shortened option", {"--full"}, "", wrong("unknown option '--full'"), 1},
+        {"upper-case option", {"-F"}, "", wrong("unknown option '-F'"), 1},
+        {"option with a suffix", {"-vv"}, "", wrong("unknown option '-vv'"), 1},
+        {"empty argument", {""}, "", wrong("unknown option ''"), 1},
+        {"switches then unknown", {"-q", "-f", "--disable-sound", "x"}, "", wrong("unknown option 'x'"), 1},
         {"scale then version", {"--scale", "3", "-v"}, VERSION_TEXT, "", 0},
         {"largest scale", {"-f", "--scale", "8", "-v"}, VERSION_TEXT, "", 0},
-        {"scale 0", {"--scale", "0", "-v"}, "", USAGE_TEXT, 1},
-        {"scale 9", {"--scale", "9", "-v"}, "", USAGE_TEXT, 1},
-        {"scale not a number", {"--scale", "two", "-v"}, "", USAGE_TEXT, 1},
-        {"scale with a suffix", {"--scale", "2x", "-v"}, "", USAGE_TEXT, 1},
-        {"scale without its number", {"--scale"}, "", USAGE_TEXT, 1},
-        {"scale's number alone", {"2"}, "", USAGE_TEXT, 1},
-        {"scale joined to its number", {"--scale=2"}, "", USAGE_TEXT, 1},
+        {"scale 0", {"--scale", "0", "-v"}, "", wrong("--scale takes 1 to 8, not '0'"), 1},
+        {"scale 9", {"--scale", "9", "-v"}, "", wrong("--scale takes 1 to 8, not '9'"), 1},
+        {"scale not a number", {"--scale", "two", "-v"}, "", wrong("--scale takes 1 to 8, not 'two'"), 1},
+        {"scale with a suffix", {"--scale", "2x", "-v"}, "", wrong("--scale takes 1 to 8, not '2x'"), 1},
+        {"scale without its number", {"--scale"}, "", wrong("--scale needs a number from 1 to 8"), 1},
+        {"scale's number alone", {"2"}, "", wrong("unknown option '2'"), 1},
+        {"scale joined to its number", {"--scale=2"}, "", wrong("unknown option '--scale=2'"), 1},
+        {"replay without its file", {"--replay"}, "", wrong("--replay needs a file name"), 1},
+        {"record without its file", {"-q", "--record"}, "", wrong("--record needs a file name"), 1},
     };
     const std::string warning = NO_FILE_WARNING_PREFIX + home + "/.ploxitanerrc'; using defaults!\n";
     for (const CmdCase& c : cases) {

@@ -54,6 +54,30 @@ TEST(ScaleChoice, WindowFromOptionSettingAndDesktop)
     }
 }
 
+TEST(ScaleChoice, AWindowLargerThanTheDesktopIsWarnedAbout)
+{
+    struct Case { int option, desktop_w, desktop_h; const char* warning; };
+    const Case cases[] = {
+        {8, 1920, 1080, "Warning: the 6400x3840 window of --scale 8 is larger than the 1920x1080 desktop; "
+                        "--scale 2 is the largest that fits.\n"},
+        {3, 2399, 1440, "Warning: the 2400x1440 window of --scale 3 is larger than the 2399x1440 desktop; "
+                        "--scale 2 is the largest that fits.\n"},
+        {2, 1280, 800, "Warning: the 1600x960 window of --scale 2 is larger than the 1280x800 desktop; "
+                       "--scale 1 is the largest that fits.\n"},
+        {1, 640, 400, "Warning: the 800x480 window of --scale 1 is larger than the 640x400 desktop; "
+                      "not even --scale 1 fits.\n"},
+        {3, 2400, 1440, nullptr},  // exactly the desktop
+        {0, 640, 400, nullptr},    // no --scale: the automatic scale always fits
+        {8, 0, 0, nullptr},        // desktop unknown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.option << " on " << c.desktop_w << "x" << c.desktop_h);
+        char out[256] = "";
+        EXPECT_EQ(oversized_window_warning(c.option, c.desktop_w, c.desktop_h, out, sizeof out), c.warning != nullptr);
+        EXPECT_STREQ(out, c.warning ? c.warning : "");
+    }
+}
+
 TEST(ScaleChoice, FullScreenFitsTheWholeScreen)
 {
     struct Case { int w, h, scale, x, y; };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -192,6 +193,44 @@ TEST_F(HighScoreFile, DamagedLinesAreDroppedWithOneWarningAndOnlyASaveRewrites)
     EXPECT_EQ(read_file(file), "# Ploxitaner high scores\nNEW 1000 5\nBBB 900 2\nEEE 800 4\nFFF 700 4\nGGG 600 4\n"
                                "HHH 500 4\nIII 400 4\nJJJ 300 4\nKKK 200 4\nAAA 100 1\n");
     EXPECT_EQ(load(), "");
+}
+
+// A file edited on a system whose lines end in CR LF keeps every game; the
+// table is written back with plain newlines.
+TEST_F(HighScoreFile, CrLfLinesAreRead)
+{
+    write_file(file, "# Ploxitaner high scores\r\nABC 900 3\r\nDEF 500 2\r\nGHI 100 1");
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(describe(highscores), "ABC 900, DEF 500, GHI 100");
+    HighScoreEntry e = {"NEW", 700, 4};
+    int place = -1;
+    ASSERT_EQ(save_highscore_entries(&e, 1, &place), 0);
+    EXPECT_EQ(place, 1);
+    EXPECT_EQ(read_file(file), "# Ploxitaner high scores\nABC 900 3\nNEW 700 4\nDEF 500 2\nGHI 100 1\n");
+}
+
+// Two games running at once each read the table at start-up; an entry one
+// of them saved since is read again and kept when the other saves its own.
+TEST_F(HighScoreFile, AnEntrySavedByAnotherGameStays)
+{
+    write_file(file, "# Ploxitaner high scores\nOLD 100 1\n");
+    EXPECT_EQ(load(), "");
+    pid_t other = fork();
+    if (other == 0) {
+        HighScoreEntry e = {"BBB", 902, 2};
+        int place;
+        _exit(save_highscore_entries(&e, 1, &place) == 0 && place == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    HighScoreEntry mine[2] = {{"AAA", 901, 3}, {"CCC", 50, 1}};
+    int places[2] = {-2, -2};
+    ASSERT_EQ(save_highscore_entries(mine, 2, places), 0);
+    EXPECT_EQ(places[0], 1);
+    EXPECT_EQ(places[1], 3);
+    EXPECT_EQ(describe(highscores), "BBB 902, AAA 901, OLD 100, CCC 50");
+    EXPECT_EQ(read_file(file), "# Ploxitaner high scores\nBBB 902 2\nAAA 901 3\nOLD 100 1\nCCC 50 1\n");
 }
 
 TEST_F(HighScoreFile, UnreadableFileIsNeverOverwritten)

@@ -432,6 +432,11 @@ TEST(MediaSetupDeathTest, DisplayModeFollowsTheDesktop)
                    "The Simple DirectMedia error that occured was:\n"
                    "The 640x400 screen is smaller than the 800x480 picture\n\n"
                  : "") +
+            // The window of scale 3 is larger than its desktop: it opens, with a warning.
+            (c.asked_scale == 3
+                 ? "Warning: the 2400x1440 window of --scale 3 is larger than the 1920x1080 desktop; "
+                   "--scale 2 is the largest that fits\\.\n"
+                 : "") +
             "\nWarning: No joysticks available\\.\nset up\n$";
         EXPECT_EXIT(
             {

@@ -6,11 +6,18 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/catalogue.h"
 #include "app/flags.h"
 #include "app/random.h"
 #include "app/replay.h"
 #include "app/settings.h"
+#include "platform/sdl/platform_sdl.h"
 #include "app/sound.h"
 #include "app_support.h"
 #include "game/game.h"
@@ -353,6 +360,32 @@ TEST_F(Replay, EscapeOnTheReplayingMachineEndsTheReplay)
     }
 }
 
+// Reduced flashing only changes the look: a watcher who asks for it gets it
+// in a replay of a game recorded without, and the game ends as recorded.
+bool flips_reduced = true;
+void reduced_checking_flip()
+{
+    flips_reduced = flips_reduced && settings.reduce_flashing == 1;
+    BOT_MACHINE.flip();
+}
+
+TEST_F(Replay, TheWatchersReducedFlashingHoldsInAReplay)
+{
+    Recorded rec = record(ONE_PLAYER, 5);
+    ReplayFile f = parse(rec.bytes);
+    settings.reduce_flashing = 1;
+    install_bot(ONE_PLAYER, 5, nullptr);
+    PlatformApi machine = BOT_MACHINE;
+    machine.flip = reduced_checking_flip;
+    flips_reduced = true;
+    ReplayRun run = play_replay_game(f.games[0], &machine, &BOT_SPEAKERS, false);
+    EXPECT_EQ(run.outcome, REPLAY_FINISHED);
+    EXPECT_EQ(run.end, rec.end);
+    EXPECT_TRUE(flips_reduced);
+    EXPECT_EQ(settings.reduce_flashing, 1);
+    settings.reduce_flashing = 0;
+}
+
 // A stop signal in a recorded game reaches the game as an event like any
 // other, so the game it ended replays to the same end; on the replaying
 // machine a stop ends the replay, as a window close does.
@@ -407,6 +440,154 @@ TEST_F(Replay, AStopEndsTheGameItWasRecordedInAndEndsAReplay)
     EXPECT_FALSE(replay_playing());
 }
 
+// --- the game-over wait of a replayed game ---------------------------------------
+
+// The replaying machine's sleep, summed, and an Escape it gives once the
+// replayed game has been in its game-over wait for a while.
+uint32_t machine_slept = 0;
+uint32_t slept_at_escape = 0;
+int32_t wait_frame = -1;    // the game's last frame, -1: no Escape
+uint32_t wait_began = 0;    // machine_slept when the last frame began
+uint32_t escape_after = 0;  // ms into the wait
+
+void counting_delay(uint32_t ms)
+{
+    if (wait_frame >= 0 && session.frame_counter >= wait_frame && wait_began == 0) wait_began = machine_slept;
+    machine_slept += ms;
+    BOT_MACHINE.delay(ms);
+}
+
+int escape_in_wait_poll(InputEvent* out)
+{
+    if (wait_frame < 0 || wait_began == 0 || slept_at_escape || machine_slept - wait_began < escape_after) return 0;
+    slept_at_escape = machine_slept;
+    *out = key_down(KEY_ESCAPE);
+    return 1;
+}
+
+// A file whose recorded mixer answers "still playing" for ever cannot make
+// a game's wait longer than the longest jingle, and the replaying
+// machine's Escape ends such a wait within a tenth of a second.
+TEST_F(Replay, RecordedAnswersCannotHoldThePlayerInTheGameOverWait)
+{
+    Recorded rec = record(SHORT_GAME, 5);
+    const std::string good = rec.bytes;
+    std::string input = input_of(parse(good));
+    ASSERT_EQ(input.back(), '\x02');  // the wait's last answer: channel 0 idle
+    input.pop_back();
+    ReplayFile f = parse(with_input(good, input + std::string(100000, '\x03') + '\x02'));  // about 3 hours
+
+    PlatformApi machine = BOT_MACHINE;
+    machine.delay = counting_delay;
+    machine.poll_event = escape_in_wait_poll;
+    for (uint32_t escape : {0u, 1500u}) {
+        SCOPED_TRACE(escape ? "Escape during the wait" : "no Escape");
+        install_bot(SHORT_GAME, 5, nullptr);
+        machine_slept = 0;
+        slept_at_escape = 0;
+        wait_frame = escape ? rec.end.frames : -1;
+        wait_began = 0;
+        escape_after = escape;
+        ReplayRun run = play_replay_game(f.games[0], &machine, &BOT_SPEAKERS, true);
+        EXPECT_EQ(run.end.frames, rec.end.frames);
+        const uint32_t game_time = static_cast<uint32_t>(rec.end.frames + 1) * FRAME_MS;
+        EXPECT_LE(machine_slept, game_time + JINGLE_WAIT_MAX_MS);
+        if (escape) {
+            EXPECT_EQ(run.outcome, REPLAY_STOPPED);
+            ASSERT_GT(slept_at_escape, 0u);
+            EXPECT_LE(machine_slept - slept_at_escape, 100u);
+        } else {
+            EXPECT_EQ(run.outcome, REPLAY_OUT_OF_STEP) << "the answers beyond the longest jingle are left over";
+        }
+    }
+}
+
+// A stop signal that cut a recorded game's wait short leaves the queue's
+// answers where the mixer's would follow; the replay ends its wait there
+// and finishes as recorded, while a file cut in the wait is out of step.
+int interrupt_after_delays = 0;
+int wait_delays = 0;
+int interrupted_in_wait()
+{
+    return session.abort_requested && ++wait_delays > interrupt_after_delays ? 1 : 0;
+}
+
+TEST_F(Replay, AWaitCutShortByAStopReplaysAsRecorded)
+{
+    recording_machine_state(SHORT_GAME.seed);
+    install_bot(SHORT_GAME, 5, nullptr);
+    PlatformApi stopping = *platform;
+    stopping.interrupted = interrupted_in_wait;
+    platform = &stopping;
+    interrupt_after_delays = 3;
+    wait_delays = 0;
+    const std::string path = dir + "/cut.rep";
+    ASSERT_TRUE(start_recording(path.c_str()));
+    record_game(SHORT_GAME.choice);
+    finish_recording();
+    const ReplayEnd recorded = {session.frame_counter, {players[0].score, players[1].score},
+                                {players[0].level, players[1].level}, game_state_hash()};
+    const std::string bytes = read_file(path);
+    const std::string input = input_of(parse(bytes));
+    // Three "still playing" answers, then the drain of the stop.
+    ASSERT_GE(input.size(), 4u);
+    EXPECT_EQ(input.substr(input.size() - 4), "\x03\x03\x03" + std::string(1, '\0'));
+
+    install_bot(SHORT_GAME, 5, nullptr);
+    ReplayRun run = play_replay_game(parse(bytes).games[0], &BOT_MACHINE, &BOT_SPEAKERS, false);
+    EXPECT_EQ(run.outcome, REPLAY_FINISHED);
+    EXPECT_EQ(run.end, recorded);
+
+    install_bot(SHORT_GAME, 5, nullptr);
+    run = play_replay_game(parse(with_input(bytes, input.substr(0, input.size() - 1))).games[0], &BOT_MACHINE,
+                           &BOT_SPEAKERS, false);
+    EXPECT_EQ(run.outcome, REPLAY_OUT_OF_STEP);
+}
+
+// F11 during a replay: the window the display opens is the player's, at
+// the player's scale, not at the recorded settings' (scale 3 here).
+int f11_frame_poll(InputEvent*)
+{
+    static int toggled_at = -1;
+    if (session.frame_counter == 10 && toggled_at != 10) {
+        toggled_at = 10;
+        toggle_full_screen();
+        toggle_full_screen();
+    }
+    return 0;
+}
+
+int check_f11_during_replay(const ReplayGame& game)
+{
+    note_desktop_size();
+    scale_option = 0;
+    fullscreen = 0;
+    settings.scale = 1;
+    int w, h;
+    if (!open_display(0, &w, &h) || display.scale != 1) return 3;
+    install_bot(SHORT_GAME, 5, nullptr);
+    PlatformApi machine = BOT_MACHINE;
+    machine.poll_event = f11_frame_poll;
+    play_replay_game(game, &machine, nullptr, true);
+    if (fullscreen) return 4;
+    return display.scale == 1 && display.surface->w == SCREEN_WIDTH ? 0 : 10 + display.scale;
+}
+
+TEST_F(Replay, F11DuringAReplayOpensThePlayersWindow)
+{
+    recording_machine_state(SHORT_GAME.seed);
+    settings.scale = 3;
+    install_bot(SHORT_GAME, 5, nullptr);
+    const std::string path = dir + "/scaled.rep";
+    ASSERT_TRUE(start_recording(path.c_str()));
+    record_game(SHORT_GAME.choice);
+    finish_recording();
+    ReplayFile f = parse(read_file(path));
+    ASSERT_NE(f.games[0].settings.find("CONFIG_SCALE = 3\n"), std::string::npos);
+    // In a child: the display it opens is its own.
+    EXPECT_EXIT(_exit(check_f11_during_replay(f.games[0])), ::testing::ExitedWithCode(0), "");
+}
+
 // --- the program ------------------------------------------------------------------
 
 class ReplayProgram : public ::testing::Test {
@@ -447,6 +628,66 @@ TEST_F(ReplayProgram, VerifyFailsWhenTheEndDiffers)
     EXPECT_NE(r.out.find("DIFFERS from the recording"), std::string::npos) << r.out;
 }
 
+// True once the program started as `pid` (not the test's own copy before
+// it) catches `sig`.
+bool catches(pid_t pid, int sig)
+{
+    if (read_file("/proc/" + std::to_string(pid) + "/cmdline").find("--verify") == std::string::npos) return false;
+    std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("SigCgt:\t");
+    if (at == std::string::npos) return false;
+    return (std::stoull(status.substr(at + 8, 16), nullptr, 16) >> (sig - 1)) & 1;
+}
+
+// Ctrl-C or SIGTERM during a long --verify: it ends with a line saying so
+// and status 1, never with the games' "as recorded".
+TEST_F(ReplayProgram, VerifyIsStoppedBySignals)
+{
+    const std::string golden = read_file(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
+    const size_t first_game = golden.find("GAME 1\n");
+    ASSERT_NE(first_game, std::string::npos);
+    std::string many = golden.substr(0, first_game);
+    const int GAMES = 60;
+    for (int g = 1; g <= GAMES; ++g) many += "GAME " + std::to_string(g) + golden.substr(first_game + 6);
+    write_file(home + "/many.rep", many);
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const std::string out = home + "/out";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int null = open("/dev/null", O_WRONLY);
+            if (fd < 0 || null < 0 || chdir(PLOX_BUILD_DIR) != 0) _exit(125);
+            dup2(fd, 1);
+            dup2(null, 2);
+            setenv("HOME", home.c_str(), 1);
+            // As from a shell: whatever earlier tests (and SDL in this
+            // process) did to the three signals is not handed on.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+            alarm(60);
+            execl(PLOX_BUILD_DIR "/ploxitaner", "ploxitaner", "--replay", (home + "/many.rep").c_str(), "--verify",
+                  static_cast<char*>(nullptr));
+            _exit(126);
+        }
+        // The game's handlers are in: SDL's own, which turn SIGINT and
+        // SIGTERM into a window close nobody reads here, never catch SIGHUP.
+        for (int i = 0; i < 2000 && !catches(pid, SIGHUP); ++i) usleep(5000);
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string printed = read_file(out);
+        EXPECT_NE(printed.find(" player: stopped by a signal before its end; the check ends here\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find("Game " + std::to_string(GAMES) + ","), std::string::npos) << "ran to its end";
+    }
+}
+
 TEST_F(ReplayProgram, ARecordingOfAnotherVersionIsWarnedAboutAndStillPlays)
 {
     std::string golden = read_file(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
@@ -480,6 +721,14 @@ TEST_F(ReplayProgram, BadCommandsAndFilesEndBeforeAnyWindow)
         // Nothing else: no media set-up message, no joystick warning.
         EXPECT_EQ(after_settings_warning(r.err), c.err);
         EXPECT_EQ(r.out, "");
+    }
+    // A FIFO nobody writes to is refused at once instead of blocking.
+    ASSERT_EQ(mkfifo((home + "/pipe.rep").c_str(), 0600), 0);
+    for (const auto& args : {std::vector<std::string>{"--replay", home + "/pipe.rep"},
+                             std::vector<std::string>{"--replay", home + "/pipe.rep", "--verify"}}) {
+        RunResult r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(after_settings_warning(r.err), "Cannot read replay file '" + home + "/pipe.rep': not a regular file\n");
     }
     for (const char* option : {"--record", "--replay"}) {
         RunResult r = run({option});

@@ -75,7 +75,8 @@ const std::string DEFAULT_FILE =
     "CONFIG_KEY_THRUST = 49\n"
     "CONFIG_KEY_REVERSE = 50\n"
     "CONFIG_KEY_PAUSE = 112\n"
-    "CONFIG_JOY_PAUSE = -1\n";
+    "CONFIG_JOY_PAUSE = -1\n"
+    "CONFIG_REDUCE_FLASHING = 0\n";
 
 // Every stored value, so a case shows what else a line touched.
 struct Stored {
@@ -94,9 +95,9 @@ std::string describe(const Stored& v)
     char buf[512];
     snprintf(buf, sizeof buf,
              "fx=%d music=%d fire=%d bomb=%d x=%d y=%d thrust=%d reverse=%d hat=%d scale=%d high=%d "
-             "s1=%d s2=%d l1=%d l2=%d keys=%d,%d,%d,%d,%d,%d,%d,%d,%d joy_pause=%d",
+             "reduce=%d s1=%d s2=%d l1=%d l2=%d keys=%d,%d,%d,%d,%d,%d,%d,%d,%d joy_pause=%d",
              v.s.effects_volume, v.s.music_volume, v.s.joy_fire, v.s.joy_bomb, v.s.joy_x_axis, v.s.joy_y_axis,
-             v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.scale, v.s.high_score, v.score1, v.score2,
+             v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.scale, v.s.high_score, v.s.reduce_flashing, v.score1, v.score2,
              v.level1, v.level2, v.k.left, v.k.right, v.k.up, v.k.down, v.k.fire, v.k.bomb, v.k.thrust,
              v.k.reverse, v.k.pause, v.s.joy_pause);
     return buf;
@@ -168,6 +169,7 @@ TEST_F(SettingsFile, ParseRules)
         {"key bindings", "CONFIG_KEY_THRUST = 38\nCONFIG_KEY_REVERSE = 233\nCONFIG_KEY_PAUSE = -1\n",
          [](Stored& e) { e.k.thrust = 38; e.k.reverse = 233; e.k.pause = -1; }},
         {"pause button", "CONFIG_JOY_PAUSE = 7\n", [](Stored& e) { e.s.joy_pause = 7; }},
+        {"reduced flashing", "CONFIG_REDUCE_FLASHING = 1\n", [](Stored& e) { e.s.reduce_flashing = 1; }},
         // A 200-character line is read as 127 characters and then 73, and
         // each piece is a line of its own.
         {"long line in two pieces", "CONFIG_JOY_FIRE = 3" + pad127 + "CONFIG_JOY_BOMB = 8" + std::string(73 - 19, 'y') + "\n",
@@ -209,7 +211,7 @@ TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLinesAndTheAddedKeys)
 
 TEST_F(SettingsFile, EveryValueRoundTrips)
 {
-    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 4, 2147483647, 6};
+    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 4, 2147483647, 6, 1};
     players[0].score = 123450;
     players[1].score = 0;
     players[0].level = 20;
@@ -599,6 +601,77 @@ TEST_F(SettingsFile, ReplacementKeepsOwnerAndGroup)
     EXPECT_EQ(st.st_gid, OTHER);
     EXPECT_EQ(st.st_ino, inode) << "written in place";
     EXPECT_NE(read_file(file).find("SCORE_HIGH = 33333\n"), std::string::npos);
+    EXPECT_EQ(list_dir(home), std::vector<std::string>{".ploxitanerrc"});
+    remove_tree(err_path);
+}
+
+// A home the player may not write to, holding a settings file the player
+// may: no temporary file can be made beside it, so it is written in place.
+TEST_F(SettingsFile, ReadOnlyDirectoryWritesAWritableFileInPlace)
+{
+    const std::string err_path = make_temp_dir();
+    write_file(file, "SCORE_HIGH = 1\n");
+    const uid_t user = geteuid() == 0 ? NOBODY : 0;  // root would write anyway
+    if (user) {
+        ASSERT_EQ(chown(home.c_str(), user, user), 0);
+        ASSERT_EQ(chown(file.c_str(), user, user), 0);
+    }
+    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
+    settings.high_score = 44444;
+    EXPECT_EQ(save_in_child(err_path + "/err", 0, user), "");
+    EXPECT_NE(read_file(file).find("SCORE_HIGH = 44444\n"), std::string::npos);
+    // A missing file in such a directory still cannot be made: a failure.
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
+    EXPECT_EQ(save_in_child(err_path + "/err", 0, user),
+              "Could not write to config & score file '" + file + "'!\n");
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    remove_tree(err_path);
+}
+
+std::string with_high_score(int score)
+{
+    std::string text = DEFAULT_FILE;
+    return text.replace(text.find("SCORE_HIGH = 12000"), 18, "SCORE_HIGH = " + std::to_string(score));
+}
+
+// Two games saving one file at once (both ended by a logout): every save
+// of either succeeds, and the file is always one whole version.
+TEST_F(SettingsFile, ConcurrentSavesFromTwoProcessesAllSucceed)
+{
+    const int SAVES = 300;
+    const std::string err_path = make_temp_dir();
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        if (children[c] == 0) {
+            alarm(60);
+            if (!freopen((err_path + "/err" + std::to_string(c)).c_str(), "w", stderr)) _exit(2);
+            settings.high_score = 100000 * (c + 1);
+            for (int i = 0; i < SAVES; ++i) save_settings();
+            fflush(stderr);
+            _exit(0);
+        }
+    }
+    // Meanwhile every read finds a whole file of one of the two.
+    int seen = 0;
+    for (int alive = 2; alive > 0;) {
+        const std::string text = read_file(file);
+        if (!text.empty()) {
+            ++seen;
+            ASSERT_TRUE(text == with_high_score(100000) || text == with_high_score(200000)) << text;
+        }
+        alive = 0;
+        for (pid_t child : children) alive += child > 0 && waitpid(child, nullptr, WNOHANG) == 0;
+    }
+    for (pid_t child : children) waitpid(child, nullptr, 0);
+    EXPECT_GT(seen, 0);
+    for (int c = 0; c < 2; ++c) {
+        const std::string err = read_file(err_path + "/err" + std::to_string(c));
+        EXPECT_TRUE(err.empty()) << "process " << c << ": " << std::count(err.begin(), err.end(), '\n')
+                                 << " saves failed, the first with: " << err.substr(0, err.find('\n'));
+    }
     EXPECT_EQ(list_dir(home), std::vector<std::string>{".ploxitanerrc"});
     remove_tree(err_path);
 }

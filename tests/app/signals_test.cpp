@@ -54,6 +54,22 @@ TEST_F(StopSignals, EachSignalMakesEveryDrainBeginWithAStop)
     }
 }
 
+// A stop ends every wait of the game at once (the game-over jingle's
+// included): the real delay returns, and the platform reports the
+// interruption without reading the queue.
+TEST_F(StopSignals, AStopCutsEveryWaitShort)
+{
+    ASSERT_NE(SDL_PLATFORM.interrupted, nullptr);
+    EXPECT_EQ(SDL_PLATFORM.interrupted(), 0);
+    raise(SIGTERM);
+    const Uint32 before = SDL_GetTicks();
+    SDL_PLATFORM.delay(60000);
+    // Far below the minute asked for, however busy the machine.
+    EXPECT_LT(SDL_GetTicks() - before, 30000u);
+    EXPECT_EQ(SDL_PLATFORM.interrupted(), 1);
+    EXPECT_EQ(drain(), std::vector<int>{INPUT_STOP}) << "the stop is still there for the queue";
+}
+
 // A player who started the game with hangups ignored (nohup) keeps it so.
 TEST_F(StopSignals, AnIgnoredHangupStaysIgnored)
 {

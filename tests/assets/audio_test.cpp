@@ -226,14 +226,17 @@ TEST(Audio, EveryEffectIsLevelledCentredAndClickFree)
             sum += s;
         }
         // Levels go by role, under a ceiling: up to four channels of cues
-        // play at once over the music, which peaks near -7 dBFS, and the
+        // play at once over the music, which peaks near -10 dBFS, and the
         // mixer saturates every addition, so no cue heard during play may
-        // peak above -10 dBFS (ploxitaner_mixcheck measures the sums). The
-        // game-over jingles play after the music and every channel stop.
+        // peak above -10 dBFS, bar the few that must stand out of a busy
+        // mix at -8 (ploxitaner_mixcheck measures the sums). The game-over
+        // jingles play after the music and every channel stop.
         double peak_db = 20.0 * log10(peak / 32768.0);
         bool alone = i == SND_GAMEOVER_DARN || i == SND_GAMEOVER_FINISH || i == SND_GAMEOVER_LOSE;
+        bool must_be_heard = i == SND_CAPTURE || i == SND_DIE1 || i == SND_DIE2 || i == SND_ONEUP ||
+                             i == SND_BAITER || i == SND_SAVE || i == SND_DROP0 || i == SND_DROP1 || i == SND_DROP2;
         EXPECT_GE(peak_db, -16.0);
-        EXPECT_LE(peak_db, alone ? -6.0 : -10.0);
+        EXPECT_LE(peak_db, alone ? -6.0 : must_be_heard ? -7.5 : -10.0);
         EXPECT_EQ(clipped, 0);
         EXPECT_LT(std::fabs(sum / (double)w.samples.size()), 0.001 * 32768) << "DC offset";
         EXPECT_LT(std::abs((int)w.samples.front()), 100);
@@ -529,7 +532,7 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
                 sum += s * s;
             }
             double rms = n ? sqrt(sum / (double)n) : 0.0;
-            EXPECT_GT(rms, 0.01) << "near silence in part " << half;
+            EXPECT_GT(rms, 0.006) << "near silence in part " << half;  // the music sits some 26 dB under full scale
         }
         remove(out.c_str());
     }
@@ -560,7 +563,7 @@ double rms_db(const std::vector<int16_t>& s, size_t from, size_t to)
 // measures it the same way, with more detail).
 TEST(Audio, EveryTrackPlaysAtOneLoudnessThroughTheMixer)
 {
-    const double TARGET_DB = -22.0;
+    const double TARGET_DB = -26.0;
     ScopedEnv env;
     env.set("SDL_AUDIODRIVER", "disk");
     env.set("SDL_DISKAUDIOFILE", "/dev/null");
@@ -639,7 +642,9 @@ TEST(Audio, ToolRejectsBrokenSoundAndSongSources)
         {"music/no!inhi1.song", "E5:4 A5:4 G5:2", "E5:4 A5:4 G5:4", "notes run past"},
         {"music/no!inhi1.song", "A5:12~ r:4", "A7:12~ r:4", "outside the tracker range"},
         {"music/no!inhi1.song", "order intro", "order intro nowhere", "unknown section nowhere"},
-        {"music/no!inhi1.song", "level -3.5", "level loud", "bad level"},
+        {"music/no!inhi1.song", "level -7.5", "level loud", "bad level"},
+        {"music/no!inhi1.song", "section ending 48 fade=30", "section ending 48 fade=49", "bad section option fade=49"},
+        {"music/no!inhi1.song", "transpose -3", "transpose -30", "bad transpose"},
         {"music/tones.txt", "tone lead     cycle=32", "tone lead     cycle=30", "power of two"},
     };
     for (const Case& c : cases) {

@@ -5,12 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -302,6 +305,126 @@ TEST(Images, BaiterPulseAndUfoSpinChangeEnoughToRead)
         }
 }
 
+// ---------------------------------------------------------------- readable at a glance
+
+double relative_luminance(const Px& c)
+{
+    auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// The picture's opaque pixels sampled over their own bounding box on a
+// size x size grid: two sprites compared this way differ by shape, not by
+// their size or placement in the cell.
+std::vector<std::vector<bool>> silhouette(SDL_Surface* s, int size)
+{
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (!pixel(s, x, y).white()) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    std::vector<std::vector<bool>> mask(size_t(size), std::vector<bool>(size_t(size), false));
+    if (x1 < 0) return mask;
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            const int x = x0 + int((i + 0.5) * (x1 - x0 + 1) / size), y = y0 + int((j + 0.5) * (y1 - y0 + 1) / size);
+            mask[size_t(j)][size_t(i)] = !pixel(s, x, y).white();
+        }
+    return mask;
+}
+
+// On the black sky the penguinoid's rim must show, carried or falling:
+// every pixel of its silhouette's edge at least 3:1 against black.
+TEST(Images, PenguinoidOutlineStandsOutAgainstTheBlackSky)
+{
+    for (int i = IMG_TUX_L0; i <= IMG_TUX_RFLAG; ++i) {
+        Surface s = load(i);
+        ASSERT_TRUE(s);
+        double worst = 100;
+        int wx = 0, wy = 0;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) {
+                if (pixel(s.get(), x, y).white()) continue;
+                bool edge = false;
+                for (auto [ox, oy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nx = x + ox, ny = y + oy;
+                    edge = edge || nx < 0 || ny < 0 || nx >= s->w || ny >= s->h || pixel(s.get(), nx, ny).white();
+                }
+                if (!edge) continue;
+                const double ratio = (relative_luminance(pixel(s.get(), x, y)) + 0.05) / 0.05;
+                if (ratio < worst) worst = ratio, wx = x, wy = y;
+            }
+        EXPECT_GE(worst, 3.0) << IMAGE_PATHS[i] << " at " << wx << "," << wy;
+    }
+}
+
+// Colour-blind players tell the baiter from the ufo by shape: their
+// silhouettes, each stretched over its own bounding box, share under 70 %
+// of what either covers (two flat discs share over 75 %).
+TEST(Images, BaiterAndUfoSilhouettesDiffer)
+{
+    for (int b = IMG_BAITER0; b < IMG_BAITER0 + 5; ++b)
+        for (int u : {IMG_UFO_LFT00, IMG_UFO_CTR00, IMG_UFO_RGT00}) {
+            Surface baiter = load(b), ufo = load(u);
+            ASSERT_TRUE(baiter && ufo);
+            const auto m = silhouette(baiter.get(), 16), n = silhouette(ufo.get(), 16);
+            int both = 0, either = 0;
+            for (size_t y = 0; y < 16; ++y)
+                for (size_t x = 0; x < 16; ++x) both += m[y][x] && n[y][x], either += m[y][x] || n[y][x];
+            ASSERT_GT(either, 0);
+            EXPECT_LT(double(both) / either, 0.7) << IMAGE_PATHS[b] << " and " << IMAGE_PATHS[u];
+        }
+}
+
+// An even waddle: every step of the walk changes about as much as the
+// others (no pose held twice), for both facings.
+TEST(Images, WalkCycleStepsChangeAlike)
+{
+    for (int first : {IMG_TUX_L0, IMG_TUX_R0}) {
+        std::vector<int> steps;
+        for (int f = 0; f < 8; ++f) {
+            Surface a = load(first + f), b = load(first + (f + 1) % 8);
+            ASSERT_TRUE(a && b);
+            int changed = 0;
+            for (int y = 0; y < a->h; ++y)
+                for (int x = 0; x < a->w; ++x) {
+                    Px p = pixel(a.get(), x, y), q = pixel(b.get(), x, y);
+                    changed += p.r != q.r || p.g != q.g || p.b != q.b;
+                }
+            steps.push_back(changed);
+        }
+        const auto [least, most] = std::minmax_element(steps.begin(), steps.end());
+        EXPECT_GE(*least * 3, *most * 2) << IMAGE_PATHS[first] << ": steps from " << *least << " to " << *most
+                                         << " pixels";
+    }
+}
+
+// The status panel at a glance: its LEVEL labels stand out from the
+// readouts (4.5:1, as body text should), and the digits leave the top rows
+// of their cells clear, so the level drawn at the top of the screen keeps
+// off the panel's edge.
+TEST(Images, StatusPanelLabelsReadAndDigitsKeepOffTheTop)
+{
+    Surface panel = load(IMG_STATUS_AREA);
+    ASSERT_TRUE(panel);
+    for (int x0 : {4, 634}) {
+        double ink = 0, paper = 1;
+        for (int y = 3; y < 13; ++y)
+            for (int x = x0 - 1; x < x0 + 32; ++x) {
+                const double l = relative_luminance(pixel(panel.get(), x, y));
+                ink = std::max(ink, l);
+                paper = std::min(paper, l);
+            }
+        EXPECT_GE((ink + 0.05) / (paper + 0.05), 4.5) << "label at x " << x0;
+    }
+    Surface digits = load(IMG_NUMBERS);
+    ASSERT_TRUE(digits);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < digits->w; ++x) EXPECT_TRUE(pixel(digits.get(), x, y).white()) << x << "," << y;
+}
+
 TEST(Images, RegenerationWritesTheSameBytes)
 {
     char dir[] = "/tmp/plox-images-XXXXXX";
@@ -350,6 +473,19 @@ TEST(Images, ToolWritesThePngExtrasWithoutADataTree)
             for (int x = 0; x < size; ++x) opaque += icon.alpha(x, y) == 255;
         EXPECT_GT(opaque, size * size / 4);
         EXPECT_LT(opaque, size * size * 3 / 4);
+        // The small sizes are pixel art, not downscales: every pixel clear
+        // or solid, in a few colours of the palette.
+        if (size <= 48) {
+            std::set<uint32_t> colours;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const int a = icon.alpha(x, y);
+                    ASSERT_TRUE(a == 0 || a == 255) << x << "," << y << " alpha " << a;
+                    const uint8_t* p = &icon.rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
+                    if (a == 255) colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+                }
+            EXPECT_LE(colours.size(), 32u);
+        }
     }
     std::system((std::string("rm -rf ") + dir).c_str());
 }

@@ -121,6 +121,11 @@ TEST(Docs, ReadmeRequirementsAreThePackagesTheScriptInstalls)
     const std::set<std::string> test = bash_array(script, "TEST_PACKAGES");
     ASSERT_TRUE(test.count("xvfb")) << "no TEST_PACKAGES in build.sh";
     packages.insert(test.begin(), test.end());
+    for (const char* web : {"WEB_PACKAGES", "WEB_TEST_PACKAGES"}) {
+        const std::set<std::string> more = bash_array(script, web);
+        ASSERT_FALSE(more.empty()) << "no " << web << " in build.sh";
+        packages.insert(more.begin(), more.end());
+    }
 
     // The package names in backquotes in the README's requirements paragraph.
     const size_t at = README.find("\nRequirements (Debian");

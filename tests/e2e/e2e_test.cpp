@@ -44,6 +44,20 @@ std::string run_output(const std::string& cmd)
     return out;
 }
 
+std::string read_all(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra,
             const std::string& dir, const std::string& log)
 {
@@ -88,6 +102,10 @@ struct Shot {
 class GameUnderX : public ::testing::Test {
 protected:
     virtual const char* screen_geometry() const { return "1024x768x24"; }
+    virtual std::vector<std::string> server_args() const { return {"-screen", "0", screen_geometry()}; }
+    // What the desktop needs before the game starts (monitors, a window
+    // manager); runs once the X server is up.
+    virtual void prepare_desktop() {}
     XServer x;
     std::string tmp, home, display;
     pid_t game = -1;
@@ -111,8 +129,9 @@ protected:
             scores << "# Ploxitaner high scores\n";
             for (int i = 0; i < 10; ++i) scores << "ZZZ 999999 20\n";
         }
-        ASSERT_TRUE(x.start(screen_geometry(), tmp + "/xvfb.log")) << "no X server could be started";
+        ASSERT_TRUE(x.start_with(server_args(), tmp + "/xvfb.log")) << "no X server could be started";
         display = x.display;
+        prepare_desktop();
     }
 
     void TearDown() override
@@ -245,6 +264,16 @@ protected:
         return {w, h};
     }
 
+    // The window's top-left corner on the screen, as the X server has it.
+    std::pair<int, int> window_position()
+    {
+        std::string geometry = xdo("getwindowgeometry " + window);
+        size_t at = geometry.find("Position: ");
+        int x0 = -1, y0 = -1;
+        if (at != std::string::npos) sscanf(geometry.c_str() + at, "Position: %d,%d", &x0, &y0);
+        return {x0, y0};
+    }
+
     // The game's exit status, or -1 if it still runs after `limit`. A game
     // already reaped by an earlier call keeps its status: asked again, we
     // must not wait on pid -1, which means any child (the X server).
@@ -252,16 +281,17 @@ protected:
     {
         if (game <= 0) return exit_status;
         auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
+        // Looked at once at least, so a limit of 0 asks whether it has ended.
+        for (;;) {
             int status;
             if (waitpid(game, &status, WNOHANG) == game) {
                 game = -1;
                 exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 return exit_status;
             }
+            if (std::chrono::steady_clock::now() >= until) return -1;
             std::this_thread::sleep_for(50ms);
         }
-        return -1;
     }
 
     std::string settings_file()
@@ -486,7 +516,19 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
                   "Cannot read config & score file '" + start + "/.ploxitanerrc'; using defaults!\n");
     }
 
-    start_game({"--nosound"}, launcher, "/");
+    // File names on the command line mean what they mean in the folder
+    // the player typed them in, though the launcher runs the game from its
+    // data folder.
+    const std::string work = tmp + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    ASSERT_EQ(system(("cp '" + std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep' '" + work +
+                      "/game1.rep'").c_str()),
+              0);
+    std::string verify = run_output("cd '" + work + "' && HOME='" + home + "' '" + launcher +
+                                    "' --replay game1.rep --verify 2>&1");
+    EXPECT_NE(verify.find(": as recorded"), std::string::npos) << verify;
+
+    start_game({"--nosound", "--record", "mine.rep"}, launcher, work);
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(1200ms);
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
@@ -498,6 +540,10 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     EXPECT_EQ(wait_exit(20s), 0) << log();
     EXPECT_NE(settings_file(), "") << "no settings file in HOME";
     EXPECT_EQ(run_output("find '" + prefix + "' -newer '" + marker + "'"), "") << "written under the prefix";
+    std::ifstream recorded(work + "/mine.rep");
+    std::string first_line;
+    std::getline(recorded, first_line);
+    EXPECT_EQ(first_line, "PLOXITANER REPLAY 1") << "no recording where the player asked for it";
 }
 
 // A game recorded on the real machine (real events, a real mixer) replays
@@ -557,6 +603,101 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     EXPECT_EQ(log().find("out of step"), std::string::npos) << log();
     EXPECT_EQ(log().find("did not end as recorded"), std::string::npos) << log();
     EXPECT_EQ(settings_file(), rc);
+}
+
+// The initials screen as a player sees it: a black picture with a few
+// lines of text, "NEW HIGH SCORE" in row 12.
+bool initials_shown(const Shot& s)
+{
+    return s.ok() && s.coverage(0, 0, 800, 480) < 0.05 && s.coverage(330, 120, 470, 130) > 0.05;
+}
+
+// Keys pressed during the game-over jingle (here Escape, as impatient as a
+// tap of fire) answer neither the initials nor the table: the initials
+// screen waits for the player. A game that scored nothing ends on the
+// title screen, which quits on that Escape, and is played again.
+TEST_F(GameUnderX, KeysTypedDuringTheJingleSignNothing)
+{
+    ASSERT_EQ(unlink((home + "/.ploxitaner-scores").c_str()), 0);
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        SCOPED_TRACE(attempt);
+        window.clear();
+        start_game({});
+        if (HasFatalFailure()) return;
+        std::this_thread::sleep_for(1500ms);
+        key("space", 1000ms);
+        key("Return", 1000ms);
+        // Fire and smart bombs: points, on most starts.
+        for (int i = 0; i < 6; ++i) {
+            hold("space", 800ms);
+            key("Alt_L", 400ms);
+        }
+        key("Escape", 300ms);
+        key("Escape");
+        for (int i = 0; i < 60 && !shown && wait_exit(0s) < 0; ++i) {
+            std::this_thread::sleep_for(250ms);
+            shown = initials_shown(shot());
+        }
+        if (!shown) {
+            ASSERT_EQ(wait_exit(20s), 0) << "neither the initials nor the end of the program\n" << log();
+            EXPECT_FALSE(path_exists(home + "/.ploxitaner-scores")) << "signed without the initials screen";
+        }
+    }
+    ASSERT_TRUE(shown) << "no game scored";
+    EXPECT_FALSE(path_exists(home + "/.ploxitaner-scores")) << "signed before the player answered";
+    key("Up");
+    key("Return", 1000ms);
+    key("q", 1000ms);  // ends the table
+    key("Escape");     // quits the title
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+    const std::string table = read_all(home + "/.ploxitaner-scores");
+    EXPECT_NE(table.find("\nBAA "), std::string::npos) << table;
+}
+
+// A replay file whose game ends at once and whose mixer answers then say
+// "still playing" for hours: one Escape in the wait returns to the title
+// screen (and no second one is needed, or taken as the title's answer),
+// and a stop signal ends the program.
+TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
+{
+    const std::string golden = read_all(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
+    // The first frame's answers: Escape, the empty queue, a channel idle,
+    // the music off; then the jingle on channel 0, playing 100,000 times.
+    std::string input = {1, 2, 54, 0, 0, 0, 0, 2, 4, 6, 0};
+    input += std::string(100000, '\x03') + '\x02';
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : input) hash = (hash ^ c) * 16777619u;
+    char line[64];
+    snprintf(line, sizeof line, "INPUT %zu %08x\n", input.size(), hash);
+    const std::string file = tmp + "/hostage.rep";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << golden.substr(0, golden.find("INPUT ")) << line << input << "\nEND 1 0 1 -1 -1 0000000000000000\n";
+    }
+
+    start_game({"--nosound", "--replay", file});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1000ms);  // the press-a-key picture; the replay begins
+    key("Escape", 7000ms);  // then past the title's reveal
+    EXPECT_EQ(wait_exit(1s), -1) << "one Escape ended the program\n" << log();
+    Shot title = shot();
+    ASSERT_TRUE(title.ok());
+    int th = title_height();
+    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
+    // The title screen's own Escape quits.
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+
+    // A stop signal in the wait itself.
+    window.clear();
+    start_game({"--nosound", "--replay", file});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1500ms);
+    key("space", 1000ms);
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_exit(20s), 0) << log();
 }
 
 // --- the display on desktops of other sizes ----------------------------------
@@ -699,6 +840,337 @@ TEST_F(GameOn1280x800, FullScreenShowsTheWholePictureCentred)
     expect_play_shown(windowed, false);
     key("Escape", 5000ms);
     expect_title_shown(shot(), 0, 0, 1);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// --- desktops of several monitors, and a window manager ----------------------
+
+// Whether a screenshot shows the title as expect_title_shown wants it.
+bool title_shown(const Shot& s, int x0, int y0, int scale)
+{
+    if (!s.ok()) return false;
+    int mixed = 0;
+    Shot title = picture_in(s, x0, y0, scale, &mixed);
+    const int th = title_height();
+    return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
+           title.coverage(224, th + 96, 480, th + 96 + 128) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
+}
+
+// Screens of many pixels take a busy machine a while to fill: the title is
+// looked for until it shows, for up to twenty seconds.
+class DesktopUnderX : public FullScreenUnderX {
+protected:
+    Shot title_root_shot(int x0, int y0, int scale) { return title_shot("root", x0, y0, scale); }
+    Shot title_window_shot(int scale) { return title_shot("", 0, 0, scale); }
+    Shot title_shot(const std::string& target, int x0, int y0, int scale)
+    {
+        Shot s;
+        for (int i = 0; i < 40; ++i) {
+            s = shot(target);
+            if (title_shown(s, x0, y0, scale)) break;
+            std::this_thread::sleep_for(500ms);
+        }
+        return s;
+    }
+};
+
+// A wide X screen cut into monitors with xrandr, as a desktop of several
+// monitors shows itself; the first monitor keeps the screen's output.
+class GameOnMonitors : public DesktopUnderX {
+protected:
+    struct Monitor { int w, h, x, y; };
+    virtual std::vector<Monitor> monitors() const = 0;
+
+    std::vector<std::string> server_args() const override
+    {
+        int w = 0, h = 0;
+        for (const Monitor& m : monitors()) {
+            w = std::max(w, m.x + m.w);
+            h = std::max(h, m.y + m.h);
+        }
+        return {"-screen", "0", std::to_string(w) + "x" + std::to_string(h) + "x24"};
+    }
+
+    void prepare_desktop() override
+    {
+        PLOX_NEED_TOOLS("xrandr");
+        const std::string xrandr = "DISPLAY=" + display + " xrandr";
+        const std::string output = run_output(xrandr + " | awk '/ connected/ { print $1; exit }'");
+        ASSERT_FALSE(output.empty()) << "the X server names no output";
+        const std::vector<Monitor> all = monitors();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Monitor& m = all[i];
+            char geometry[96];
+            snprintf(geometry, sizeof geometry, "%d/%dx%d/%d+%d+%d", m.w, m.w / 4, m.h, m.h / 4, m.x, m.y);
+            run_output(xrandr + " --setmonitor plox" + std::to_string(i) + " " + geometry + " " +
+                       (i == 0 ? output : "none") + " >/dev/null 2>&1");
+        }
+        ASSERT_EQ(run_output(xrandr + " --listmonitors | head -1"), "Monitors: " + std::to_string(all.size()));
+    }
+
+    // F11 to full screen with the picture at (x0, y0): a press the X
+    // server dropped (see FullScreenAtScaleTwoCentredAndF11Switches) is
+    // made once more.
+    Shot switch_to_full_screen(int x0, int y0, int scale)
+    {
+        key("F11", 2000ms);
+        Shot s = title_root_shot(x0, y0, scale);
+        if (!title_shown(s, x0, y0, scale)) {
+            find_window();
+            key("F11", 2000ms);
+            s = title_root_shot(x0, y0, scale);
+        }
+        return s;
+    }
+
+    // Full screen, a window, the window moved to the second monitor by the
+    // player, full screen and a window again: every time the picture whole
+    // on the monitor it belongs to, black on the rest.
+    struct Trip {
+        int first_x, first_y, first_scale;     // full screen at the start
+        int window_x, window_y, window_scale;  // the window after F11
+        int move_x, move_y;                    // where the player puts it
+        int second_x, second_y, second_scale;  // full screen from there
+        int back_x, back_y;                    // the window after F11 again
+    };
+    void round_trip(const Trip& t)
+    {
+        start_game({"--nosound", "--fullscreen"});
+        if (HasFatalFailure()) return;
+        std::this_thread::sleep_for(1200ms);
+        key("space", 7000ms);  // past the title's reveal, also on a busy machine
+        {
+            SCOPED_TRACE("full screen at the start");
+            expect_title_shown(title_root_shot(t.first_x, t.first_y, t.first_scale), t.first_x, t.first_y,
+                               t.first_scale);
+        }
+        key("F11", 2000ms);
+        find_window();
+        ASSERT_FALSE(window.empty());
+        const std::pair<int, int> window_px = {800 * t.window_scale, 480 * t.window_scale};
+        EXPECT_EQ(window_size(), window_px);
+        EXPECT_EQ(window_position(), (std::pair<int, int>{t.window_x, t.window_y}));
+        {
+            SCOPED_TRACE("the window after F11");
+            expect_title_shown(title_window_shot(t.window_scale), 0, 0, t.window_scale);
+        }
+
+        xdo("windowmove " + window + " " + std::to_string(t.move_x) + " " + std::to_string(t.move_y));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(window_position(), (std::pair<int, int>{t.move_x, t.move_y})) << "the window did not move";
+        {
+            SCOPED_TRACE("full screen from the moved window");
+            expect_title_shown(switch_to_full_screen(t.second_x, t.second_y, t.second_scale), t.second_x,
+                               t.second_y, t.second_scale);
+        }
+        key("F11", 2000ms);
+        find_window();
+        ASSERT_FALSE(window.empty());
+        EXPECT_EQ(window_size(), window_px);
+        EXPECT_EQ(window_position(), (std::pair<int, int>{t.back_x, t.back_y})) << "not back on that monitor";
+        key("Escape");
+        EXPECT_EQ(wait_exit(20s), 0) << log();
+    }
+};
+
+class GameOnTwoEqualMonitors : public GameOnMonitors {
+protected:
+    std::vector<Monitor> monitors() const override { return {{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}; }
+};
+
+// The picture never straddles the seam at x = 1920.
+TEST_F(GameOnTwoEqualMonitors, FullScreenAndWindowStayWholeOnOneMonitor)
+{
+    round_trip({160, 60, 2, 160, 60, 2, 2000, 50, 2080, 60, 2, 2080, 60});
+}
+
+// 2560 x 1440 beside 1920 x 1080: the bottom 360 rows of the right half
+// of the screen are on no monitor.
+class GameOnUnequalMonitors : public GameOnMonitors {
+protected:
+    std::vector<Monitor> monitors() const override { return {{2560, 1440, 0, 0}, {1920, 1080, 2560, 0}}; }
+};
+
+TEST_F(GameOnUnequalMonitors, EachMonitorGetsItsOwnScale)
+{
+    round_trip({80, 0, 3, 480, 240, 2, 2700, 100, 2720, 60, 2, 2720, 60});
+}
+
+// The automatic window scale comes from the monitor, not the desktop: on
+// 1366 x 768 beside 1920 x 1080 only scale 1 fits, centred on the first.
+class GameOnSmallAndLargeMonitor : public GameOnMonitors {
+protected:
+    std::vector<Monitor> monitors() const override { return {{1366, 768, 0, 0}, {1920, 1080, 1366, 0}}; }
+};
+
+TEST_F(GameOnSmallAndLargeMonitor, AutomaticWindowFitsTheFirstMonitor)
+{
+    start_game({"--nosound"});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 7000ms);
+    EXPECT_EQ(window_size(), (std::pair<int, int>{800, 480}));
+    EXPECT_EQ(window_position(), (std::pair<int, int>{283, 144}));
+    expect_title_shown(title_window_shot(1), 0, 0, 1);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// Xinerama heads instead of XRandR monitors. Xvfb puts all its screens at
+// the corner, so the 1366 x 768 head lies over the 1920 x 1080 one, as a
+// small monitor mirroring a large one would: the picture fits the small one.
+class GameOnXineramaHeads : public DesktopUnderX {
+protected:
+    std::vector<std::string> server_args() const override
+    {
+        return {"+xinerama", "-screen", "0", "1366x768x24", "-screen", "1", "1920x1080x24"};
+    }
+};
+
+TEST_F(GameOnXineramaHeads, FullScreenFitsTheFirstHead)
+{
+    start_game({"--nosound", "--fullscreen"});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 7000ms);
+    expect_title_shown(title_root_shot(283, 144, 1), 283, 144, 1);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// A desktop with a window manager (openbox) on one 1920 x 1080 monitor.
+class GameUnderWindowManager : public DesktopUnderX {
+protected:
+    pid_t manager = -1;
+    const char* screen_geometry() const override { return "1920x1080x24"; }
+
+    void prepare_desktop() override
+    {
+        PLOX_NEED_TOOLS("openbox", "wmctrl", "xprop");
+        manager = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display}, "", tmp + "/openbox.log");
+        // It has taken over once it names itself on the root window.
+        const std::string check = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+        for (int i = 0; i < 200 && run_output(check).find("window id") == std::string::npos; ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_NE(run_output(check).find("window id"), std::string::npos) << "openbox did not start";
+    }
+
+    void TearDown() override
+    {
+        if (manager > 0) {
+            kill(-manager, SIGTERM);
+            waitpid(manager, nullptr, 0);
+        }
+        FullScreenUnderX::TearDown();
+    }
+
+    std::string wmctrl(const std::string& args)
+    {
+        return run_output("DISPLAY=" + display + " wmctrl -i -r " + window + " " + args + " 2>&1");
+    }
+};
+
+// The icon is on the window for taskbars; the window manager's own request
+// for full screen gives the game's full screen, and its request back the
+// window, each as F11 would.
+TEST_F(GameUnderWindowManager, IconAndFullScreenRequests)
+{
+    start_game({"--nosound"});
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(1200ms);
+    key("space", 7000ms);
+    EXPECT_NE(run_output("DISPLAY=" + display + " xprop -id " + window + " _NET_WM_ICON | head -2")
+                  .find("Icon (32 x 32)"),
+              std::string::npos)
+        << "no icon on the window";
+
+    wmctrl("-b add,fullscreen");
+    {
+        SCOPED_TRACE("after the request for full screen");
+        expect_title_shown(title_root_shot(160, 60, 2), 160, 60, 2);
+    }
+    wmctrl("-b remove,fullscreen");
+    std::this_thread::sleep_for(2000ms);
+    find_window();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
+    {
+        SCOPED_TRACE("after the request back");
+        expect_title_shown(title_window_shot(2), 0, 0, 2);
+    }
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// Native Wayland: weston shows its output as a window on the X server
+// (its X11 backend), which takes xdotool's keys and import's screenshots.
+// Only sdl12-compat has a Wayland video driver.
+class GameUnderWeston : public DesktopUnderX {
+protected:
+    pid_t compositor = -1;
+    std::string runtime_dir, socket = "plox-wayland";
+    const char* screen_geometry() const override { return "1280x800x24"; }
+
+    void prepare_desktop() override
+    {
+        if (SDL_Linked_Version()->patch < 50) GTEST_SKIP() << "classic SDL 1.2 has no Wayland video driver";
+        PLOX_NEED_TOOLS("weston", "xwininfo");
+        runtime_dir = tmp + "/run";
+        ASSERT_EQ(mkdir(runtime_dir.c_str(), 0700), 0);
+        compositor = spawn({"weston", "--backend=x11-backend.so", "--width=1280", "--height=800", "--use-pixman",
+                            "--idle-time=0", "--socket=" + socket},
+                           {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime_dir}, "", tmp + "/weston.log");
+        // Up once its output window is on the X server and its socket is there.
+        const std::string output_window =
+            "DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null | grep -c 'Weston Compositor'";
+        const std::string socket_path = runtime_dir + "/" + socket;
+        auto up = [&] { return access(socket_path.c_str(), F_OK) == 0 && run_output(output_window) != "0"; };
+        for (int i = 0; i < 200 && !up(); ++i) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(up()) << "weston did not start";
+    }
+
+    void TearDown() override
+    {
+        if (compositor > 0) {
+            kill(-compositor, SIGTERM);
+            waitpid(compositor, nullptr, 0);
+        }
+        DesktopUnderX::TearDown();
+    }
+
+    // The game as a Wayland client, with an empty DISPLAY so that it
+    // cannot end up on the X server instead.
+    void start_wayland_game(const std::vector<std::string>& extra_args)
+    {
+        std::vector<std::string> argv = {std::string(PLOX_BUILD_DIR) + "/ploxitaner"};
+        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+        game = spawn(argv,
+                     {"DISPLAY=", "HOME=" + home, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tmp + "/audio.raw",
+                      "SDL_VIDEODRIVER=wayland", "XDG_RUNTIME_DIR=" + runtime_dir, "WAYLAND_DISPLAY=" + socket},
+                     PLOX_BUILD_DIR, tmp + "/game.log");
+        xdo("mousemove 640 400");
+    }
+};
+
+// The first full screen centres the picture; after F11 to a window and
+// back it is centred just the same, every round.
+TEST_F(GameUnderWeston, FullScreenRoundTripsLandCentred)
+{
+    start_wayland_game({"--nosound", "--fullscreen"});
+    std::this_thread::sleep_for(3000ms);
+    key("space", 7000ms);
+    {
+        SCOPED_TRACE("the first full screen");
+        expect_title_shown(title_root_shot(240, 160, 1), 240, 160, 1);
+    }
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "full screen after window and back, round " << round);
+        key("F11", 3000ms);
+        EXPECT_FALSE(title_shown(shot("root"), 240, 160, 1)) << "F11 made no window";
+        key("F11", 3000ms);
+        expect_title_shown(title_root_shot(240, 160, 1), 240, 160, 1);
+    }
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
 }

@@ -49,9 +49,9 @@ std::string xdo(const std::string& display, const std::string& args)
     return out.substr(0, out.find('\n'));
 }
 
-enum Screen { AT_PRESS_A_KEY, AT_TITLE, AT_OPTIONS, AT_PLAY, AT_PAUSE };
+enum Screen { AT_PRESS_A_KEY, AT_TITLE, AT_OPTIONS, AT_PLAY, AT_PAUSE, AT_GAME_OVER };
 
-const char* const SCREEN_NAMES[] = {"PressAKey", "Title", "Options", "Play", "Pause"};
+const char* const SCREEN_NAMES[] = {"PressAKey", "Title", "Options", "Play", "Pause", "GameOver"};
 
 // One game under its own X server, with its own home and log.
 struct Game {
@@ -175,6 +175,8 @@ TEST_P(SignalsUnderX, EachSignalEndsTheGameWithTheSettingsSaved)
     if (at == AT_OPTIONS) keys({"Down", "Left"}, 300ms);  // music volume 5 -> 4
     if (at >= AT_PLAY) keys({"Return"}, 1500ms);
     if (at == AT_PAUSE) keys({"p"}, 800ms);
+    // Escape ends the game; the signal comes during the game-over jingle.
+    if (at == AT_GAME_OVER) keys({"Escape"}, 300ms);
 
     for (auto& g : games) kill(g->pid, g->signal);
     for (auto& g : games) {
@@ -191,7 +193,7 @@ TEST_P(SignalsUnderX, EachSignalEndsTheGameWithTheSettingsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEveryScreen, SignalsUnderX,
-                         ::testing::Values(AT_PRESS_A_KEY, AT_TITLE, AT_OPTIONS, AT_PLAY, AT_PAUSE),
+                         ::testing::Values(AT_PRESS_A_KEY, AT_TITLE, AT_OPTIONS, AT_PLAY, AT_PAUSE, AT_GAME_OVER),
                          [](const ::testing::TestParamInfo<Screen>& i) { return SCREEN_NAMES[i.param]; });
 
 } // namespace

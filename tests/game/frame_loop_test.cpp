@@ -165,6 +165,40 @@ TEST_F(FrameLoopTest, EscapeEndsWithAGameOverSoundAndWaitsForIt)
     EXPECT_EQ(33u + 3 * 100u, fake_platform.slept);
 }
 
+// However long the mixer says the jingle plays, the wait ends after the
+// longest jingle; a stop signal (the platform's interruption) ends it at
+// the first look, and the events it brought are read there.
+TEST_F(FrameLoopTest, TheGameOverWaitIsCappedAndEndsOnAStop)
+{
+    struct Case { const char* name; int busy_answers; bool stop; uint32_t waited; };
+    const Case cases[] = {
+        {"a jingle within the cap", 5, false, 6 * JINGLE_POLL_MS},
+        {"a mixer busy for ever", 1000000, false, JINGLE_WAIT_MAX_MS},
+        {"a stop during the jingle", 1000000, true, JINGLE_POLL_MS},
+    };
+    static bool stopping;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        install_fakes();
+        audio = &backend;
+        jingle_started = false;
+        jingle_polls_left = c.busy_answers;
+        stopping = false;
+        PlatformApi p = FAKE_PLATFORM;
+        p.interrupted = [] { return stopping ? 1 : 0; };
+        platform = &p;
+        push_event(key_down(KEY_ESCAPE));
+        push_event(frame_break());
+        // Typed during the jingle: read by the stop, not left for the screens after it.
+        push_event(key_down(KEY_SPACE));
+        stopping = c.stop;
+        EXPECT_EQ(0, run_game(0));
+        EXPECT_EQ(FRAME_MS + c.waited, fake_platform.slept);
+        EXPECT_EQ(fake_platform.next == fake_platform.queue.size(), c.stop);
+        platform = &FAKE_PLATFORM;
+    }
+}
+
 TEST_F(FrameLoopTest, WindowCloseReturnsOneAfterTheJingle)
 {
     push_event(quit_event());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "game/game.h"
 #include "screens/highscore_screens.h"
 #include "screens/screens.h"
+#include "render/draw.h"
+#include "screens/styled_text.h"
 #include "screen_test_support.h"
 
 #include <sys/stat.h>
@@ -80,8 +83,30 @@ void push_all(const std::vector<InputEvent>& events)
     for (const InputEvent& e : events) push_event(e);
 }
 
-// Glyph of an initial in the indexed font (letters 10.., digits 0..).
-int glyph_of(char c) { return c - 55; }
+void restore_screen(const std::vector<Uint32>& pixels)
+{
+    SDL_LockSurface(screen);
+    for (int y = 0; y < screen->h; ++y)
+        std::memcpy(static_cast<Uint8*>(screen->pixels) + y * screen->pitch, &pixels[size_t(y) * screen->w],
+                    size_t(screen->w) * 4);
+    SDL_UnlockSurface(screen);
+}
+
+// Whether the screen shows `text` in `look` at (x, y): within the text's
+// box, shadow included, the very pixels the text drawn alone on black has.
+bool shows(int x, int y, const char* text, const TextLook& look)
+{
+    const std::vector<Uint32> now = snapshot_screen();
+    fill_screen_rect(0, 0, screen->w, screen->h, 0, 0, 0);
+    draw_styled_text(x, y, text, look);
+    const std::vector<Uint32> alone = snapshot_screen();
+    restore_screen(now);
+    const int w = styled_text_width(text, look) + look.scale, h = 9 * look.scale;
+    for (int j = y; j < y + h && j < screen->h; ++j)
+        for (int i = x; i < x + w && i < screen->w; ++i)
+            if (now[size_t(j) * screen->w + i] != alone[size_t(j) * screen->w + i]) return false;
+    return true;
+}
 
 TEST_F(HighScoreScreens, InitialsFollowTheScriptedInput)
 {
@@ -134,16 +159,20 @@ TEST_F(HighScoreScreens, EachPlayerEntersWithTheirOwnStickWhenThereAreTwo)
 
 TEST_F(HighScoreScreens, InitialsScreenShowsTheLettersAndSounds)
 {
+    ASSERT_TRUE(load_built_images());
     push_all({key_down(KEY_UP), key_down(KEY_RIGHT), key_down(KEY_DOWN), key_down(KEY_DOWN), key_down(KEY_RETURN)});
     char out[INITIALS_LENGTH + 1];
     run_initials_screen(0, 1234, 5, out);
     EXPECT_EQ(std::string(out), "B=A");
-    // The last frame, drawn after the confirmation.
-    EXPECT_TRUE(cell_has_glyph(48, 23, glyph_of('B')));
-    EXPECT_TRUE(cell_has_glyph(50, 23, 63));  // '='
-    EXPECT_TRUE(cell_has_glyph(52, 23, glyph_of('A')));
-    EXPECT_TRUE(cell_has_glyph(50, 24, 63)) << "no mark under the letter being changed";
-    EXPECT_TRUE(cell_is_black(48, 24));
+    // The last frame, drawn after the confirmation, in the game's own letters.
+    EXPECT_TRUE(shows(INITIALS_LEFT, INITIALS_TOP, "B", LOOK_INITIAL));
+    EXPECT_TRUE(shows(INITIALS_LEFT + INITIALS_STEP, INITIALS_TOP, "=", LOOK_INITIAL));
+    EXPECT_TRUE(shows(INITIALS_LEFT + 2 * INITIALS_STEP, INITIALS_TOP, "A", LOOK_INITIAL));
+    EXPECT_FALSE(shows(INITIALS_LEFT, INITIALS_TOP, "A", LOOK_INITIAL)) << "the check tells letters apart";
+    const Rgb bar = {240, 120, 36};
+    EXPECT_EQ(screen_pixel(INITIALS_LEFT + INITIALS_STEP + 20, INITIALS_MARK_TOP + 1), bar)
+        << "no mark under the letter being changed";
+    EXPECT_EQ(screen_pixel(INITIALS_LEFT + 20, INITIALS_MARK_TOP + 1), (Rgb{0, 0, 0}));
     std::vector<std::pair<int, int>> expected(3, {SND_SELECT, -1});
     expected.push_back({SND_CONFIRM, 0});
     EXPECT_EQ(fake_audio.plays(), expected);
@@ -180,21 +209,19 @@ TEST_F(HighScoreScreens, TableEndsOnAKeyAButtonTenSecondsOrAClose)
 
 TEST_F(HighScoreScreens, TableShowsRanksAndMarksTheNewEntry)
 {
+    ASSERT_TRUE(load_built_images());
     insert_highscore(highscores, "ABC", 5000, 7);
     insert_highscore(highscores, "XYZ", 300, 2);
     push_all({key_down('q')});
     run_score_table(1 << 1);
-    // Row 13 + 2 * place; the line starts at column 38: "%2d  ABC  %9d  %5d".
-    EXPECT_TRUE(cell_has_glyph(39, 13, 1));
-    EXPECT_TRUE(cell_has_glyph(42, 13, glyph_of('A')));
-    EXPECT_TRUE(cell_has_glyph(42, 15, glyph_of('X')));
-    EXPECT_TRUE(cell_has_glyph(39, 17, 3)) << "an empty place shows its number";
-    EXPECT_TRUE(cell_is_black(42, 17));
-    // Only the new entry has the grey frame and the word NEW.
-    EXPECT_EQ(screen_pixel(8 * 42, 10 * 15 - 1), (Rgb{128, 128, 128}));
-    EXPECT_NE(screen_pixel(8 * 42, 10 * 13 - 1), (Rgb{128, 128, 128}));
-    EXPECT_TRUE(cell_has_glyph(65, 15, glyph_of('N')));
-    EXPECT_FALSE(cell_has_glyph(65, 13, glyph_of('N')));
+    // One line per place; the new entry in gold with the word NEW after it.
+    const int step = TABLE_LINE_STEP, new_x = TABLE_LEFT + 25 * 16 + 32;
+    EXPECT_TRUE(shows(TABLE_LEFT, TABLE_TOP, " 1  ABC       5000      7", LOOK_LINE));
+    EXPECT_TRUE(shows(TABLE_LEFT, TABLE_TOP + step, " 2  XYZ        300      2", LOOK_NEW_LINE));
+    EXPECT_TRUE(shows(new_x, TABLE_TOP + step, "NEW", LOOK_NEW_LINE));
+    EXPECT_FALSE(shows(new_x, TABLE_TOP, "NEW", LOOK_NEW_LINE));
+    EXPECT_TRUE(shows(TABLE_LEFT, TABLE_TOP + 2 * step, " 3", LOOK_LINE)) << "an empty place shows its number";
+    EXPECT_TRUE(shows(TABLE_LEFT, TABLE_TOP + 9 * step, "10", LOOK_LINE));
 }
 
 TEST_F(HighScoreScreens, AfterAGameEachQualifyingPlayerEntersInTurn)
@@ -209,25 +236,37 @@ TEST_F(HighScoreScreens, AfterAGameEachQualifyingPlayerEntersInTurn)
         const char* table;  // initials and scores, best first
         int frames;         // of the entry screens and the table together
     };
-    // Each screen takes one frame's events, up to a break.
-    const InputEvent up = key_down(KEY_UP), ret = key_down(KEY_RETURN), any = key_down('q'), next = frame_break();
+    // Each screen takes one frame's events, up to a break; before the first
+    // initials and before the table the queue is emptied up to a break
+    // (`ahead`): what was typed during the jingle answers neither.
+    const InputEvent up = key_down(KEY_UP), ret = key_down(KEY_RETURN), any = key_down('q'), next = frame_break(),
+                     ahead = frame_break();
     const Case cases[] = {
-        {"one player", 1, 700, -1, {up, ret, next, any}, 0, "BAA 700, OLD 500", 2},
+        {"one player", 1, 700, -1, {ahead, up, ret, next, ahead, any}, 0, "BAA 700, OLD 500", 2},
         {"one player below the table", 1, 100, -1, {}, 0, "OLD 500", 0},
         {"no points", 1, 0, -1, {}, 0, "OLD 500", 0},
         // Player one enters first, so the tie puts him above player two.
-        {"two players, a tie", 2, 800, 800, {up, ret, next, up, up, ret, next, any}, 0, "BAA 800, CAA 800, OLD 500", 3},
-        {"only player two enters", 2, 100, 600, {up, ret, next, any}, 0, "BAA 600, OLD 500", 2},
-        {"a close on player one's entry keeps both games", 2, 900, 600, {up, quit_event()}, 1,
+        {"two players, a tie", 2, 800, 800, {ahead, up, ret, next, up, up, ret, next, ahead, any}, 0,
+         "BAA 800, CAA 800, OLD 500", 3},
+        {"only player two enters", 2, 100, 600, {ahead, up, ret, next, ahead, any}, 0, "BAA 600, OLD 500", 2},
+        {"a close on player one's entry keeps both games", 2, 900, 600, {ahead, up, quit_event()}, 1,
          "BAA 900, AAA 600, OLD 500", 1},
-        {"a close on the table", 1, 700, -1, {ret, next, quit_event()}, 1, "AAA 700, OLD 500", 2},
+        {"a close on the table", 1, 700, -1, {ahead, ret, next, ahead, quit_event()}, 1, "AAA 700, OLD 500", 2},
+        {"fire and Return typed during the jingle sign nothing", 1, 700, -1,
+         {key_down(KEY_SPACE), ret, ahead, up, ret, next, ahead, any}, 0, "BAA 700, OLD 500", 2},
+        {"a key typed before the table does not end it", 1, 700, -1, {ahead, ret, next, any, ahead, quit_event()}, 1,
+         "AAA 700, OLD 500", 2},
+        {"a close during the jingle keeps the game unseen", 1, 700, -1, {up, quit_event(), ahead}, 1,
+         "AAA 700, OLD 500", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         install_fakes();
         highscores.count = 0;
         for (int i = 0; i < HIGHSCORE_COUNT; ++i) insert_highscore(highscores, "OLD", 500, 3);
-        unlink(file.c_str());
+        // A save reads the file again and enters the games into it.
+        ASSERT_EQ(save_highscores(), 0);
+        const std::string before = read_file(file);
         session.num_players = c.num_players;
         players[0].score = c.score1;
         players[0].level = 4;
@@ -245,7 +284,7 @@ TEST_F(HighScoreScreens, AfterAGameEachQualifyingPlayerEntersInTurn)
         EXPECT_EQ(shown, c.table);
         EXPECT_EQ(highscores.count, HIGHSCORE_COUNT);
         const bool entered = shown.find("OLD") != 0;
-        EXPECT_EQ(path_exists(file), entered) << "the table is saved only after a new entry";
+        EXPECT_EQ(read_file(file) != before, entered) << "the table is saved only after a new entry";
         if (entered) {
             // The saved file holds the new games with their levels.
             std::string text = read_file(file);

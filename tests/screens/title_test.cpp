@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/flags.h"
+#include "app/highscores.h"
 #include "app/random.h"
 #include "app/settings.h"
 #include "app/sound.h"
@@ -228,6 +229,25 @@ TEST_F(TitleTest, ScoreBlocksOnlyForPlayersOfTheLastGame)
             EXPECT_TRUE(cell_has_glyph(93, 47, 2));
         }
     }
+}
+
+TEST_F(TitleTest, HighScoreIsTheBetterOfTheSettingAndTheTable)
+{
+    struct Case { int32_t setting, table_best, first_digit; int last_col, last_digit; };
+    // The table empty, below and above the setting.
+    const Case cases[] = {{98765, 0, 9, 49, 5}, {98765, 4321, 9, 49, 5}, {12000, 456789, 4, 50, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table_best);
+        settings.high_score = c.setting;
+        highscores.count = 0;
+        if (c.table_best > 0) insert_highscore(highscores, "ABC", c.table_best, 5);
+        title_enter(t);
+        title_run_frame(t);
+        EXPECT_TRUE(cell_has_glyph(45, 46, c.first_digit));
+        EXPECT_TRUE(cell_has_glyph(c.last_col, 46, c.last_digit));
+        EXPECT_EQ(settings.high_score, c.setting) << "only shown, never written to the settings";
+    }
+    highscores.count = 0;
 }
 
 TEST_F(TitleTest, TitleRevealsForAHundredAndTwentySevenFrames)

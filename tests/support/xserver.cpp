@@ -8,6 +8,17 @@
 
 bool XServer::start(const std::string& geometry, const std::string& log)
 {
+    return start_with({"-screen", "0", geometry}, log);
+}
+
+bool XServer::start_with(const std::vector<std::string>& screen_args, const std::string& log)
+{
+    std::vector<std::string> words = {"Xvfb", "-displayfd", "3"};
+    words.insert(words.end(), screen_args.begin(), screen_args.end());
+    for (const char* w : {"-nolisten", "tcp", "-noreset"}) words.push_back(w);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();
@@ -23,8 +34,7 @@ bool XServer::start(const std::string& geometry, const std::string& log)
             dup2(fds[1], 3);
             close(fds[1]);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // Xvfb of the given screen geometry ("640x400x24") on a display number it
 // picks itself (-displayfd), so parallel tests never share one; stopped when
@@ -15,5 +16,8 @@ struct XServer {
     std::string display;  // ":N" once started
     // The server's own output goes to `log`.
     bool start(const std::string& geometry, const std::string& log = "/dev/null");
+    // The same with Xvfb's screen arguments given whole, for several screens
+    // or extensions: {"+xinerama", "-screen", "0", "...", "-screen", "1", "..."}.
+    bool start_with(const std::vector<std::string>& screen_args, const std::string& log = "/dev/null");
     ~XServer();
 };

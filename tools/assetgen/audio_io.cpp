@@ -193,9 +193,7 @@ void finish_effect(std::vector<float>* samples, int rate, int fade_in, int fade_
         for (int i = 0; i < fade_in; ++i) s[(size_t)i] *= (float)i / (float)fade_in;
         for (int i = 0; i < fade_out; ++i) s[(size_t)(n - 1 - i)] *= (float)i / (float)fade_out;
     };
-    // Mean removal under the fades, twice, so both hold together.
-    for (int pass = 0; pass < 2; ++pass) {
-        fades();
+    auto remove_mean = [&]() {
         double sum = 0.0, wsum = 0.0;
         for (int i = 0; i < n; ++i) {
             double w = 1.0;
@@ -211,6 +209,11 @@ void finish_effect(std::vector<float>* samples, int rate, int fade_in, int fade_
             if (n - 1 - i < fade_out) w = (double)(n - 1 - i) / fade_out;
             s[(size_t)i] -= (float)(mean * w);
         }
+    };
+    // Mean removal under the fades, twice, so both hold together.
+    for (int pass = 0; pass < 2; ++pass) {
+        fades();
+        remove_mean();
     }
     float peak = 0.0f;
     for (float v : s) peak = fmaxf(peak, fabsf(v));
@@ -218,7 +221,12 @@ void finish_effect(std::vector<float>* samples, int rate, int fade_in, int fade_
     float g = db_to_gain(peak_db + push_db) / peak;
     for (float& v : s) v *= g;
     // Rounding to 16 bits may add half a step; the ceiling sits a step lower.
-    if (push_db > 0.0f) limit_peaks(&s, 1, rate, db_to_gain(peak_db) - 1.0f / 32767.0f, 0.04f);
+    if (push_db > 0.0f) {
+        limit_peaks(&s, 1, rate, db_to_gain(peak_db) - 1.0f / 32767.0f, 0.04f);
+        // A limiter pushed hard flattens one side of a lopsided wave more
+        // than the other: the mean it leaves goes too.
+        remove_mean();
+    }
 }
 
 std::vector<std::string> source_lines(const std::string& text)

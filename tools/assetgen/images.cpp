@@ -25,6 +25,25 @@ bool build_pictures(const AssetContext& ctx, std::vector<Image>* pics)
     return true;
 }
 
+// The desktop icon at 32 px for the window itself: SDL 1.2 sets an icon
+// from a picture with a colour key, so half-transparent edges become
+// either the key or opaque, and art that came out pure white turns
+// off-white so it stays.
+static Image window_icon(const Image& icon)
+{
+    const int size = 32;
+    const std::vector<uint8_t> rgba = icon_at_size(icon, size);
+    Image out(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size + size_t(x)) * 4];
+            if (p[3] < 128) continue;
+            Colour c = rgb(p[0], p[1], p[2]);
+            out.set(x, y, c == CLEAR ? rgb(254, 254, 254) : c);
+        }
+    return out;
+}
+
 bool write_images(const AssetContext& ctx)
 {
     std::vector<Image> pics;
@@ -32,5 +51,8 @@ bool write_images(const AssetContext& ctx)
     for (int i = 0; i < IMAGE_COUNT; ++i)
         if (!write_output(ctx, std::string("images/") + image_relative_path(i), encode_bmp(pics[size_t(i)])))
             return false;
-    return true;
+    ArtSources art;
+    if (!load_art_sources(ctx, &art)) return false;
+    // Beside the catalogue's pictures; the game reads it as WINDOW_ICON_PATH.
+    return write_output(ctx, "images/window-icon.bmp", encode_bmp(window_icon(game_icon(art, pics))));
 }

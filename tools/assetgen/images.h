@@ -22,6 +22,8 @@ void build_status_pictures(const ArtSources& art, std::vector<Image>& pics);
 Image review_sheet(const ArtSources& art, const std::vector<Image>& pics);
 // 64 x 64: the ship over a planet, on a transparent background.
 Image game_icon(const ArtSources& art, const std::vector<Image>& pics);
+// That icon at size x size as RGBA, averaged where it shrinks.
+std::vector<uint8_t> icon_at_size(const Image& icon, int size);
 
 // The sizes of the desktop theme's icon folders.
 constexpr int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};

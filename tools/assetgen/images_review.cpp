@@ -53,6 +53,36 @@ Image game_icon(const ArtSources& art, const std::vector<Image>& pics)
     return icon;
 }
 
+// The icon at 16, 32 or 48 pixels: the planet's rim drawn at that size,
+// the hand-drawn ship over it and, where there is room, a penguinoid on it.
+Image small_icon(const ArtSources& art, int size)
+{
+    Image icon(size, size);
+    const double cx = size / 2.0, cy = size * 84.0 / 64, r = size * 44.0 / 64;
+    fill_sphere(icon, cx, cy, r, {pal(art, 'p'), pal(art, 'u'), pal(art, 'U'), pal(art, 's'), pal(art, 'S')});
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (d > r && d <= r + 1.0) icon.set(x, y, pal(art, 'T'));
+        }
+    auto outlined = [&](const char* name) {
+        const Image& part = grid(art, name);
+        Image out(part.w + 2, part.h + 2);
+        blit(out, part, 1, 1);
+        add_outline(out, pal(art, 'K'));
+        return out;
+    };
+    const std::string n = std::to_string(size);
+    Image ship = outlined(("icon-ship-" + n).c_str());
+    blit(icon, ship, 0, size == 16 ? 1 : 0);
+    if (size > 16) {
+        Image peng = outlined(("icon-peng-" + n).c_str());
+        const int top = int(cy - r);
+        blit(icon, peng, size - peng.w - size / 8, top - peng.h + 4);
+    }
+    return icon;
+}
+
 // The 64 px icon at another size, as RGBA: whole multiples keep the
 // pixels sharp; smaller sizes average the area each pixel covers, weighted
 // by opacity so the transparent background does not darken the edges.
@@ -121,7 +151,10 @@ bool write_icons(const AssetContext& ctx, const std::string& dir)
     for (int size : ICON_SIZES) {
         std::vector<uint8_t> bytes;
         std::string file = dir + "/ploxitaner-" + std::to_string(size) + ".png";
-        if (!encode_png_rgba(size, size, icon_at_size(icon, size), true, &bytes) || !write_bytes(file, bytes))
+        // Below the big icon's own size every pixel is drawn for its size.
+        Image drawn = size < icon.w ? small_icon(art, size) : Image(0, 0);
+        std::vector<uint8_t> rgba = size < icon.w ? icon_at_size(drawn, size) : icon_at_size(icon, size);
+        if (!encode_png_rgba(size, size, rgba, true, &bytes) || !write_bytes(file, bytes))
             return false;
     }
     return true;

@@ -190,8 +190,9 @@ Image status_area(const ArtSources& art)
             fill_ellipse(img, x0 + 12 + 16 * i, 66, 1.3, 1.3, c);
         }
     }
-    draw_small_text(img, art, 4, 4, "LEVEL", g);
-    draw_small_text(img, art, 634, 4, "LEVEL", g);
+    // Light enough to read at a glance on the dark readouts.
+    draw_small_text(img, art, 4, 4, "LEVEL", H);
+    draw_small_text(img, art, 634, 4, "LEVEL", H);
     // The bright edge the play field starts under.
     fill_rect(img, 0, 78, 800, 1, pal(art, 'B'));
     fill_rect(img, 0, 79, 800, 1, pal(art, 'c'));
@@ -271,7 +272,24 @@ Image numbers(const ArtSources& art)
 {
     Image img(240, 32);
     TextStyle st = style(4, pal(art, 'C'), pal(art, 'B'), false);
-    for (int d = 0; d < 10; ++d) blit(img, centred(render_text(art, std::string(1, char('0' + d)), st), 24, 32), 24 * d, 0);
+    // The level is drawn at the very top of the screen, so the digits are
+    // made four rows shorter and stand on the cell's bottom: one pixel row
+    // comes out of the middle of four of the seven font rows, where it only
+    // repeats the rows beside it, and the edges and steps stay whole.
+    const int outline = 2, cell = st.scale;
+    for (int d = 0; d < 10; ++d) {
+        Image digit = render_text(art, std::string(1, char('0' + d)), st);
+        Image shorter(digit.w, digit.h - 4);
+        int out = 0;
+        for (int y = 0; y < digit.h; ++y) {
+            const int row = (y - outline) / cell, within = (y - outline) % cell;
+            const bool drop = y >= outline && within == cell / 2 && (row == 1 || row == 2 || row == 4 || row == 5);
+            if (drop || out >= shorter.h) continue;
+            for (int x = 0; x < digit.w; ++x) shorter.set(x, out, digit.get(x, y));
+            ++out;
+        }
+        blit(img, shorter, 24 * d + (24 - shorter.w) / 2, 32 - shorter.h);
+    }
     return img;
 }
 

@@ -152,6 +152,10 @@ Image flame_right(const ArtSources& art, int frame)
 
 // ---------------------------------------------------------------- penguinoid
 
+// The penguinoid's rim: a light blue-grey, so that its dark back still
+// shows against the black sky (at least 3:1) while it keeps its look.
+Colour peng_rim(const ArtSources& art) { return pal(art, 'g'); }
+
 // One walking pose of the right-facing penguinoid, f = 0..7.
 Image penguinoid_walk(const ArtSources& art, int f)
 {
@@ -162,8 +166,10 @@ Image penguinoid_walk(const ArtSources& art, int f)
     double ph = f * 2 * PI / 8;
     int stride = int(std::lround(2.5 * std::sin(ph)));
     int bob = (f % 4 == 1 || f % 4 == 2) ? -1 : 0;
-    int lean = (f < 4) ? 1 : -1;                     // the waddle: rock side to side
-    if (f == 0 || f == 4) lean = 0;
+    // The waddle: rock side to side, furthest where the stride is widest,
+    // so that every step of the cycle moves about as much as the others.
+    static const int LEAN[8] = {0, 1, 2, 1, 0, -1, -2, -1};
+    int lean = LEAN[f];
     int bx = 8, by = 7 + bob;
     // Feet: one under the front, one under the back, lifting in turn.
     blit(img, foot, bx + 5 - stride, 29 - (stride < 0 ? 1 : 0));
@@ -177,7 +183,7 @@ Image penguinoid_walk(const ArtSources& art, int f)
     blit(img, foot, bx + 7 + stride, 29 - (stride > 0 ? 1 : 0));
     // The flipper swings against the front foot.
     blit(img, outlined(art, flipper), bx + 2 - stride / 2 + lean, by + 9 + (stride == 0 ? 0 : 1));
-    add_outline(img, pal(art, 'K'));
+    add_outline(img, peng_rim(art));
     return img;
 }
 
@@ -199,7 +205,7 @@ Image penguinoid_fall(const ArtSources& art, int f)
     // A wide-open beak: the tool opens it by a dark gap.
     img.set(bx + 12, by + 6, pal(art, 'r'));
     img.set(bx + 13, by + 6, pal(art, 'r'));
-    add_outline(img, pal(art, 'K'));
+    add_outline(img, peng_rim(art));
     return img;
 }
 
@@ -215,7 +221,7 @@ Image penguinoid_flag(const ArtSources& art)
     // The front flipper reaches out to the pole.
     fill_ellipse(img, 22.5, 17, 2.8, 1.6, pal(art, 'b'));
     img.set(24, 16, pal(art, 'B'));
-    add_outline(img, pal(art, 'K'));
+    add_outline(img, peng_rim(art));
     return img;
 }
 
@@ -388,23 +394,49 @@ Image mine(const ArtSources& art, int kind)
     return img;
 }
 
-// Baiter: a long, flat hunter that throbs: over its five frames the core
-// under the canopy swells and brightens and the glow round the hull grows
-// and fades, while the band of lights races nose to tail in whole cells.
+// Baiter: a long, pointed hunter with a tall swept fin above and below, a
+// four-pointed star where the ufo is a domed disc, so that the two tell
+// apart by shape alone. Over its five frames it throbs: the core under the
+// canopy swells and brightens and the glow round the hull grows and fades,
+// while the band of lights races nose to tail in whole cells.
 Image baiter(const ArtSources& art, int f)
 {
     static const int SWELL[5] = {0, 2, 3, 2, 1};   // a loop that rises and falls
     const int level = SWELL[f % 5];
     Image img(32, 32);
+    const double cx = 15.5, cy = 16;
+    // Hull and fins as one outline, scaled round the centre for the glow.
+    const double star[] = {0, 16, 8, 12.5, 10, 5, 13, 2, 16.5, 11.5, 23, 12.5, 31, 16,
+                           23, 19.5, 16.5, 20.5, 13, 30, 10, 27, 8, 19.5};
+    auto shape = [&](double grow) {
+        std::vector<double> pts;
+        for (size_t i = 0; i < std::size(star); i += 2) {
+            pts.push_back(cx + (star[i] - cx) * grow);
+            pts.push_back(cy + (star[i + 1] - cy) * grow);
+        }
+        return pts;
+    };
     const char glow[4] = {'n', 'N', 'l', 'L'};
-    fill_ellipse(img, 15.5, 16.5, 14.5 + level * 0.45, 4.6 + level * 0.7, pal(art, glow[level]));
-    fill_ellipse(img, 15.5, 17, 14, 3.8, pal(art, 'n'));
-    fill_ellipse(img, 15.5, 15.5, 13, 2.6, pal(art, 'N'));
-    fill_ellipse(img, 13, 14.5, 7, 1.2, pal(art, 'l'));
-    fill_ellipse(img, 15.5, 12.5, 5.5, 3, pal(art, 'C'));
+    // The glow: a one-pixel ring round hull and fins that lights up and
+    // dims with the core, leaving the star's notches open.
+    Image body(32, 32);
+    fill_polygon(body, shape(0.94), pal(art, 'n'));
+    if (level > 0) {
+        Image halo = body;
+        add_outline(halo, pal(art, glow[level]));
+        blit(img, halo, 0, 0);
+    }
+    blit(img, body, 0, 0);
+    // Fins: lit on their leading edges.
+    fill_polygon(img, {10.5, 12.5, 12.5, 4, 13.5, 3.5, 15.5, 12.5}, pal(art, 'N'));
+    fill_polygon(img, {10.5, 19.5, 12.5, 28, 13.5, 28.5, 15.5, 19.5}, pal(art, 'N'));
+    // The hull's spine, light on top.
+    fill_polygon(img, {2, 16, 8, 13.5, 23, 13.5, 29, 16, 23, 17, 8, 17}, pal(art, 'N'));
+    fill_polygon(img, {5, 15, 9, 13.8, 20, 13.8, 22, 15}, pal(art, 'l'));
+    fill_ellipse(img, 15.5, 15, 4.5, 2.2, pal(art, 'C'));
     const char core[4] = {'r', 'R', 'o', 'y'};
-    fill_ellipse(img, 15.5, 13, 1.2 + level * 0.7, 0.8 + level * 0.45, pal(art, core[level]));
-    fill_ellipse(img, 13.5, 11.5, 1.5, 0.9, pal(art, 'W'));
+    fill_ellipse(img, 15.5, 15.3, 1.0 + level * 0.8, 0.7 + level * 0.35, pal(art, core[level]));
+    img.set(13, 14, pal(art, 'W'));
     // Lit cells of three, one cell further each frame.
     for (int x = 4; x < 28; ++x) {
         bool lit = ((x / 3) + f) % 5 < 2;
@@ -523,13 +555,12 @@ Image land_tile(const ArtSources& art, int kind)
             int d = y - top;
             uint32_t h = hash3(x, y, 1);
             Colour c;
-            // The level tile also fills every cell under the surface, so a
-            // solid rim on it would stripe the rock every 32 rows; it gets a
-            // broken line of sandy grains that reads as an edge only against
-            // the sky.
-            if (kind == 1 && d == 0) c = pal(art, h % 3 == 0 ? 's' : 'U');
-            else if (d == 0) c = pal(art, 'S');
-            else if (d == 1) c = pal(art, kind == 1 ? 'U' : 's');
+            // The level tile also fills every cell under the surface, so any
+            // rim of its own, even a broken one, stripes the rock every 32
+            // rows: its top rows are rock like the rest, and the brown rock
+            // itself is the edge against the black sky.
+            if (kind != 1 && d == 0) c = pal(art, 'S');
+            else if (kind != 1 && d == 1) c = pal(art, 's');
             else {
                 // Pebbles: darker clumps with sandy glints, tiling every 32 pixels.
                 uint32_t clump = hash3(x / 4, y / 3, 4) % 9;

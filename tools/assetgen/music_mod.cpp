@@ -231,6 +231,13 @@ bool write_mod(const Song& song, const std::vector<ModSample>& bank, std::vector
     for (int idx : song.order) {
         if (!section_patterns[(size_t)idx].empty()) continue;
         const SongSection& s = song.sections[(size_t)idx];
+        // Volumes at the section's start are the instruments' own until a
+        // note in the section sets them; a fade runs from those.
+        std::vector<int> fade_start_volume(4);
+        for (int ch = 0; ch < 4; ++ch) {
+            int inst = ch < (int)song.channel_inst.size() ? song.channel_inst[(size_t)ch] : -1;
+            fade_start_volume[(size_t)ch] = inst >= 0 ? scaled_volume(song.instruments[(size_t)inst].volume, song.level_db) : 0;
+        }
         for (int start = 0; start < s.rows; start += 64) {
             int rows = s.rows - start < 64 ? s.rows - start : 64;
             std::vector<ModCell> pat(64 * 4);
@@ -260,6 +267,38 @@ bool write_mod(const Song& song, const std::vector<ModSample>& bank, std::vector
                         m.param = (x << 4) | y;
                     }
                     if (c.vibrato && c.note < 0 && !c.cut) { m.effect = 4; m.param = c.vibrato; }
+                }
+            }
+            // An ending: every channel's volume falls row by row from where it
+            // stands to nothing by the section's last-but-one row, a volume
+            // command only where the value changes (it takes the cell's
+            // effect slot), so the last row is free for a pattern break.
+            if (s.fade_rows > 0) {
+                for (int ch = 0; ch < 4; ++ch) {
+                    int level = fade_start_volume[(size_t)ch];
+                    int shown = -1;
+                    for (int r = 0; r < rows; ++r) {
+                        int row = start + r;
+                        const SongCell& c = s.cells[(size_t)ch][(size_t)row];
+                        ModCell& m = pat[(size_t)(r * 4 + ch)];
+                        if (c.note >= 0) {
+                            level = c.volume >= 0 ? scaled_volume(c.volume, song.level_db)
+                                                  : scaled_volume(song.instruments[(size_t)c.inst].volume, song.level_db);
+                            shown = -1;
+                        }
+                        if (c.cut) level = 0;
+                        int into = row - (s.rows - s.fade_rows);
+                        if (into < 0) continue;
+                        int steps = s.fade_rows - 2;
+                        // Squared, as a ringing chord dies away: slower at first.
+                        double x = (double)(steps - into) / (steps + 1);
+                        int v = into >= steps ? 0 : (int)lround(level * x * x);
+                        if (v == shown) continue;
+                        m.effect = 0xC;
+                        m.param = v;
+                        shown = v;
+                    }
+                    fade_start_volume[(size_t)ch] = level;
                 }
             }
             // Global commands go on whichever channel has a free effect slot.

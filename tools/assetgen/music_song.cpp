@@ -14,6 +14,7 @@ struct RawSection {
     int rows = 64;
     int tempo = 0, speed = 0;
     int transpose = 0;
+    int fade_rows = 0;
     int line = 0;
     std::map<std::string, std::string> lines;  // channel -> its line after the name
 };
@@ -291,6 +292,7 @@ bool parse_song(const std::string& text, Song* song, std::string* error)
     std::map<char, int> kit;
     std::vector<RawSection> raw;
     std::vector<std::string> order_names;
+    int song_transpose = 0;
     for (size_t ln = 0; ln < lines.size(); ++ln) {
         std::vector<std::string> w = split_words(lines[ln]);
         if (w.empty()) continue;
@@ -353,6 +355,7 @@ bool parse_song(const std::string& text, Song* song, std::string* error)
                 if (key == "tempo" && parse_int(val, &s.tempo)) continue;
                 if (key == "speed" && parse_int(val, &s.speed)) continue;
                 if (key == "transpose" && parse_int(val, &s.transpose)) continue;
+                if (key == "fade" && parse_int(val, &s.fade_rows) && s.fade_rows >= 2 && s.fade_rows <= s.rows) continue;
                 if (key == "from") {
                     bool found = false;
                     for (const RawSection& o : raw)
@@ -368,6 +371,8 @@ bool parse_song(const std::string& text, Song* song, std::string* error)
             for (const RawSection& o : raw)
                 if (o.name == s.name) return fail("section " + s.name + " given twice");
             raw.push_back(s);
+        } else if (d == "transpose" && w.size() == 2) {
+            if (!parse_int(w[1], &song_transpose) || song_transpose < -12 || song_transpose > 12) return fail("bad transpose");
         } else if (d == "order") {
             order_names.insert(order_names.end(), w.begin() + 1, w.end());
         } else {
@@ -385,6 +390,7 @@ bool parse_song(const std::string& text, Song* song, std::string* error)
         s.rows = r.rows;
         s.tempo = r.tempo;
         s.speed = r.speed;
+        s.fade_rows = r.fade_rows;
         s.cells.resize(song->channels.size());
         for (size_t ch = 0; ch < song->channels.size(); ++ch) {
             auto it = r.lines.find(song->channels[ch]);
@@ -392,7 +398,7 @@ bool parse_song(const std::string& text, Song* song, std::string* error)
                 s.cells[ch].assign((size_t)r.rows, SongCell());
                 continue;
             }
-            if (!compile_line(*song, kit, (int)ch, it->second, r.rows, r.transpose, &s.cells[ch], error)) {
+            if (!compile_line(*song, kit, (int)ch, it->second, r.rows, r.transpose + song_transpose, &s.cells[ch], error)) {
                 *error = "section " + r.name + " (line " + std::to_string(r.line) + "), channel " + song->channels[ch] + ": " + *error;
                 return false;
             }

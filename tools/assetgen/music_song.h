@@ -9,7 +9,10 @@
 //   inst NAME vol=V                  a sample or patch, in instrument order
 //   channel NAME INST|kit [pan=P]    channels in order, with their default instrument
 //   kit k=kick s=snare ...           drum letters
-//   section NAME ROWS [tempo= speed= from=OTHER transpose=N]
+//   section NAME ROWS [tempo= speed= from=OTHER transpose=N fade=ROWS]
+//                                    fade: the section's last ROWS rows fall
+//                                    to silence (a song's ending)
+//   transpose N                      every section N semitones up (the key)
 //   CHANNEL MODE [opts]: CONTENT     a channel's part of the section above
 //   order NAME NAME ...
 //   level DB                         gain in dB: on every volume of a module;
@@ -40,6 +43,7 @@ struct SongSection {
     std::string name;
     int rows = 64;
     int tempo = 0, speed = 0;  // 0 keeps the song's
+    int fade_rows = 0;         // the last rows fall to silence
     std::vector<std::vector<SongCell>> cells;  // [channel][row]
 };
 

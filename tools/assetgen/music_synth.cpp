@@ -11,8 +11,8 @@ static const double TAU = 6.283185307179586;
 static const int RATE = 44100;
 // The house level of the synthesised tracks; the modules are set to meet it
 // through the mixer (each song's level, measured by ploxitaner_mixcheck).
-static const float MUSIC_RMS_DB = -22.0f;
-static const float MUSIC_PEAK_DB = -10.0f;
+static const float MUSIC_RMS_DB = -26.0f;
+static const float MUSIC_PEAK_DB = -14.0f;
 
 struct SynthPatch {
     std::string name;
@@ -411,11 +411,12 @@ bool render_song(const Song& song, const SynthBank& bank, std::vector<float>* st
     for (float x : dry) sum += (double)x * x;
     double rms = sqrt(sum / (double)(dry.size() ? dry.size() : 1));
     float g = rms > 0 ? db_to_gain(MUSIC_RMS_DB + song.level_db) / (float)rms : 0.0f;
-    size_t fade_in = RATE / 100, fade_out = RATE * 2;
+    size_t fade_in = RATE / 100, fade_out = RATE * 5 / 2;
     for (size_t i = 0; i < frames; ++i) {
         float w = 1.0f;
         if (i < fade_in) w = (float)i / (float)fade_in;
-        if (frames - i < fade_out) w = (float)(frames - i) / (float)fade_out;
+        // Squared, so the tail falls away to silence rather than stopping.
+        if (frames - i < fade_out) w = (float)(frames - i) * (float)(frames - i) / ((float)fade_out * (float)fade_out);
         dry[2 * i] *= g * w;
         dry[2 * i + 1] *= g * w;
     }

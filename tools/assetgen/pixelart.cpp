@@ -7,7 +7,7 @@
 #include <sstream>
 
 // Grid files, read in this order; a later picture of the same name is an error.
-static const char* const GRID_FILES[] = {"ship.txt", "penguinoid.txt", "enemies.txt", "interface.txt"};
+static const char* const GRID_FILES[] = {"ship.txt", "penguinoid.txt", "enemies.txt", "interface.txt", "icons.txt"};
 
 static std::vector<std::string> split_lines(const std::string& text)
 {
