@@ -1301,33 +1301,19 @@ int bombs_shown(const Shot& s)
     return n;
 }
 
-class GameUnderAWindowManager : public GameUnderX {
+// The window manager's desktop at a size where the game's window takes
+// scale 1, with a second window to switch to.
+class GameBesideAnotherWindow : public GameUnderWindowManager {
 protected:
-    pid_t wm = -1, other = -1;
+    pid_t other = -1;
     std::string other_window;
+    const char* screen_geometry() const override { return "1024x768x24"; }
 
-    void TearDown() override
+    void prepare_desktop() override
     {
-        for (pid_t p : {other, wm})
-            if (p > 0) {
-                kill(p, SIGTERM);
-                waitpid(p, nullptr, 0);
-            }
-        GameUnderX::TearDown();
-    }
-
-    // openbox, and a second window to switch to.
-    void start_desktop()
-    {
-        PLOX_NEED_TOOLS("openbox", "xmessage", "xprop");
-        wm = spawn({"openbox"}, {"DISPLAY=" + display}, "", tmp + "/openbox.log");
-        bool managed = false;
-        for (int i = 0; i < 100 && !managed; ++i) {
-            managed = run_output("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-                          .find("window id") != std::string::npos;
-            if (!managed) std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_TRUE(managed) << "openbox did not start";
+        GameUnderWindowManager::prepare_desktop();
+        if (HasFatalFailure()) return;
+        PLOX_NEED_TOOLS("xmessage");
         other = spawn({"xmessage", "-name", "plox-other", "-title", "plox-other", "look away"},
                       {"DISPLAY=" + display}, "", tmp + "/xmessage.log");
         for (int i = 0; i < 100 && other_window.empty(); ++i) {
@@ -1337,14 +1323,21 @@ protected:
         }
         ASSERT_FALSE(other_window.empty()) << "no other window to switch to";
     }
+
+    void TearDown() override
+    {
+        if (other > 0) {
+            kill(other, SIGTERM);
+            waitpid(other, nullptr, 0);
+        }
+        GameUnderWindowManager::TearDown();
+    }
 };
 
 // Alt is a bomb key, but Alt-Tab leaves the game: the switch costs no bomb
 // and the game pauses. Alt pressed and let go alone still detonates.
-TEST_F(GameUnderAWindowManager, AltTabCostsNoBombAndPauses)
+TEST_F(GameBesideAnotherWindow, AltTabCostsNoBombAndPauses)
 {
-    start_desktop();
-    if (HasFatalFailure()) return;
     start_game({"--nosound"});
     if (HasFatalFailure()) return;
     xdo("windowactivate --sync " + window);
