@@ -1270,14 +1270,20 @@ bool sprite_at(const Shot& shot, const Shot& sprite, const std::vector<int>& opa
     if (!shot.ok() || !sprite.ok() || opaque.empty() || x < 0 || y < 0 || x + sprite.w > shot.w ||
         y + sprite.h > shot.h)
         return false;
-    const size_t allowed = opaque.size() / 10;
-    size_t misses = 0;
-    for (size_t k = 0; k < opaque.size() && misses <= allowed; ++k) {
-        const int i = opaque[k];
+    auto missed = [&](int i) {
         const unsigned char* p = &sprite.rgb[i * 3];
         const unsigned char* q = &shot.rgb[((y + i / sprite.w) * shot.w + x + i % sprite.w) * 3];
-        misses += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-    }
+        return p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    };
+    // Twenty pixels spread over the sprite first: where it is not, most of
+    // them miss, and the search moves on at once.
+    const size_t step = opaque.size() / 20 + 1;
+    int sampled_misses = 0, sampled = 0;
+    for (size_t k = 0; k < opaque.size(); k += step, ++sampled) sampled_misses += missed(opaque[k]);
+    if (sampled_misses * 4 > sampled) return false;
+    const size_t allowed = opaque.size() / 10;
+    size_t misses = 0;
+    for (size_t k = 0; k < opaque.size() && misses <= allowed; ++k) misses += missed(opaque[k]);
     return misses <= allowed;
 }
 
