@@ -15,3 +15,6 @@ void run_press_a_key_loop();
 // The picture converted to the video surface's pixel format, exactly as
 // SDL_DisplayFormat gives it, or null.
 struct SDL_Surface* display_format_of(struct SDL_Surface* raw);
+// A picture file in the display's format, as SDL's loader followed by
+// display_format_of gives it, or null.
+struct SDL_Surface* load_picture(const char* path);

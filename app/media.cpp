@@ -3,9 +3,17 @@
 // screen, and the press-a-key wait. Every fatal failure ends the process.
 #include "app/media.h"
 
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/loader.h"
 #include "app/media_platform.h"
@@ -156,21 +164,135 @@ SDL_Surface* display_format_of(SDL_Surface* raw)
     return out;
 }
 
+// --- pictures straight into the display's format ----------------------------
+
+// The direct path maps files; the web build's file system keeps to the
+// general one.
+#ifndef __EMSCRIPTEN__
+static uint32_t le32(const Uint8* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
+
+
+// Every picture's pixels in one block, asked for in huge pages where the
+// system offers them: 164 pictures' worth of fresh 4 KB pages, each
+// faulted in on its first write, were a good part of the loading time.
+// Only what is used is ever touched; the pictures live as long as the game.
+static const size_t PICTURE_ARENA_BYTES = size_t{64} << 20;
+static Uint8* picture_arena;
+static size_t picture_arena_used;
+
+static Uint8* picture_memory(size_t bytes)
+{
+    if (!picture_arena) {
+        void* m = mmap(nullptr, PICTURE_ARENA_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+        if (m == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+        madvise(m, PICTURE_ARENA_BYTES, MADV_HUGEPAGE);
+#endif
+        picture_arena = static_cast<Uint8*>(m);
+    }
+    bytes = (bytes + 63) & ~size_t{63};
+    if (bytes > PICTURE_ARENA_BYTES - picture_arena_used) return nullptr;
+    Uint8* p = picture_arena + picture_arena_used;
+    picture_arena_used += bytes;
+    return p;
+}
+
+// The game's pictures are 24-bit uncompressed BMP files and the display
+// is, as a rule, 32 bits of whole-byte channels: such a file is read from
+// its mapped pages straight into its final surface, with no 24-bit
+// surface between, which is exactly what the general path below gives
+// (SDL's loader, then display_format_of). Null for anything else, which
+// then takes that path.
+static SDL_Surface* load_bmp_direct(const char* path)
+{
+    const SDL_Surface* video = SDL_GetVideoSurface();
+    const SDL_PixelFormat* d = video ? video->format : nullptr;
+    if (!d || d->BytesPerPixel != 4 || d->palette || d->Amask != 0 || SDL_BYTEORDER != SDL_LIL_ENDIAN ||
+        !whole_byte_channel(d->Rmask, d->Rloss, d->Rshift) || !whole_byte_channel(d->Gmask, d->Gloss, d->Gshift) ||
+        !whole_byte_channel(d->Bmask, d->Bloss, d->Bshift))
+        return nullptr;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    void* map = MAP_FAILED;
+    size_t size = 0;
+    if (fstat(fd, &st) == 0 && st.st_size >= 54) {
+        size = static_cast<size_t>(st.st_size);
+        map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    close(fd);
+    if (map == MAP_FAILED) return nullptr;
+    const Uint8* f = static_cast<const Uint8*>(map);
+    SDL_Surface* out = nullptr;
+    const uint32_t offset = le32(f + 10), header = le32(f + 14);
+    const int32_t w = static_cast<int32_t>(le32(f + 18)), h = static_cast<int32_t>(le32(f + 22));
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    // Bottom-up rows (a positive height), one plane, 24 bits, no compression.
+    if (f[0] == 'B' && f[1] == 'M' && header >= 40 && w > 0 && h > 0 && w <= 16384 && h <= 16384 &&
+        le16(f + 26) == 1 && le16(f + 28) == 24 && le32(f + 30) == 0 && offset <= size &&
+        stride * h <= size - offset) {
+        const size_t pitch = static_cast<size_t>(w) * 4;
+        Uint8* pixels = picture_memory(pitch * h);
+        if (pixels)
+            out = SDL_CreateRGBSurfaceFrom(pixels, w, h, 32, static_cast<int>(pitch), d->Rmask, d->Gmask, d->Bmask, 0);
+        // A file's pixel is blue, green, red: on the usual display (red
+        // at bit 16, blue at bit 0) the same bytes in the same order, so
+        // four bytes read at once and the fourth cleared make the pixel.
+        const bool same_order = d->Rshift == 16 && d->Gshift == 8 && d->Bshift == 0;
+        for (int y = 0; out && y < h; ++y) {
+            const Uint8* from = f + offset + static_cast<size_t>(h - 1 - y) * stride;
+            Uint32* to = reinterpret_cast<Uint32*>(pixels + y * pitch);
+            int x = 0;
+            if (same_order)
+                for (; x < w - 1; ++x, from += 3) {
+                    Uint32 v;
+                    std::memcpy(&v, from, 4);   // the row's last pixel may end the file: done below
+                    to[x] = v & 0xFFFFFF;
+                }
+            for (; x < w; ++x, from += 3)
+                to[x] = Uint32(from[2]) << d->Rshift | Uint32(from[1]) << d->Gshift | Uint32(from[0]) << d->Bshift;
+        }
+    }
+    munmap(map, size);
+    return out;
+}
+
+#else
+static SDL_Surface* load_bmp_direct(const char*) { return nullptr; }
+#endif
+
+SDL_Surface* load_picture(const char* path)
+{
+    if (SDL_Surface* direct = load_bmp_direct(path)) return direct;
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!raw) return nullptr;
+    SDL_Surface* converted = display_format_of(raw);
+    SDL_FreeSurface(raw);
+    return converted;
+}
+
 static void load_image(int index)
 {
     const char* path = IMAGE_PATHS[index];
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
-    if (!raw) fail("I couldn't load a graphics file:\n", path);
-    SDL_Surface* converted = display_format_of(raw);
-    if (!converted) fail("I couldn't convert a file to the display format:\n", path);
+    SDL_Surface* converted = load_bmp_direct(path);
+    if (!converted) {
+        SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+        SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+        if (!raw) fail("I couldn't load a graphics file:\n", path);
+        converted = display_format_of(raw);
+        if (!converted) fail("I couldn't convert a file to the display format:\n", path);
+        SDL_FreeSurface(raw);
+    }
     if (index != IMG_LOADING &&
         SDL_SetColorKey(converted, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(converted->format, 255, 255, 255)) < 0)
         fail("I could not set the color key for the file:\n", path);
-    SDL_FreeSurface(raw);
     images[index] = converted;
     prepare_part_source(index);
 }
+
 
 static void load_sound(int index)
 {

@@ -33,6 +33,16 @@ int full_screen_scale(int screen_w, int screen_h);
 int centred_offset(int display_size, int picture_size, int scale);
 
 // Copies the w x h pixels at `src` into `dst`, every pixel as a block of
-// scale x scale. Pitches are in bytes; bytes_per_pixel is 1 to 4.
+// scale x scale. Pitches are in bytes; bytes_per_pixel is 1 to 4. Uses the
+// machine's wide and streaming stores where it has them (32-bit pixels,
+// scale 2 and up); otherwise the portable copy.
 void scale_pixels(const uint8_t* src, int src_pitch, int w, int h, int bytes_per_pixel, uint8_t* dst,
                   int dst_pitch, int scale);
+
+// The two copies behind scale_pixels, the same pixels by either. The wide
+// one answers false, copying nothing, where it does not apply (no SSE2, not
+// 32-bit pixels, scale 1, or a row wider than 800 pixels).
+void scale_pixels_portable(const uint8_t* src, int src_pitch, int w, int h, int bytes_per_pixel, uint8_t* dst,
+                           int dst_pitch, int scale);
+bool scale_pixels_wide(const uint8_t* src, int src_pitch, int w, int h, int bytes_per_pixel, uint8_t* dst,
+                       int dst_pitch, int scale);

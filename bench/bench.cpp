@@ -34,12 +34,13 @@
 #include "app/settings.h"
 #include "bench/bench.h"
 #include "bench/present_bench.h"
+#include "platform/sdl/platform_sdl.h"
 #include "bench/replay_frames.h"
 #include "game/game.h"
 #include "support/xserver.h"
 
 static const int STARTUP_RUNS = 11;
-static const int FLOOR_FRAMES_PER_SCENARIO = 100;
+static const int FLOOR_FRAMES_PER_SCENARIO = 50;
 
 // --- CPU placement ----------------------------------------------------------
 
@@ -161,11 +162,57 @@ static void print_row(const char* name, const Samples& s, double base)
     printf("| %-44s | %8.3f | %8.3f | %6.2f | %6.2f |\n", name, med, p99, med / base, p99 / base);
 }
 
+// Paced figures with the back-to-back ratios beside them, each against the
+// floor measured the same way.
+static void print_frame_row(const char* name, const Samples& paced, double paced_floor, const Samples& b2b,
+                            double b2b_floor)
+{
+    const double med = paced.median(), p99 = paced.percentile(99);
+    printf("| %-44s | %8.3f | %8.3f | %6.2f | %6.2f | %6.2f | %6.2f |\n", name, med, p99, med / paced_floor,
+           p99 / paced_floor, b2b.median() / b2b_floor, b2b.percentile(99) / b2b_floor);
+}
+
+static void print_rule(int columns)
+{
+    printf("|%s|", std::string(46, '-').c_str());
+    for (int c = 0; c < columns; ++c) printf("%s|", std::string(c < 2 ? 10 : 8, '-').c_str());
+    printf("\n");
+}
+
 // With --only, the scenarios whose names contain it, and the start-up only
 // for "start-up": for profiling one situation.
 static const char* only = nullptr;
 
 static bool wanted(const char* name) { return !only || strstr(name, only); }
+
+static void print_frames(const char* driver, int frames, Samples& floor_paced, Samples& floor_b2b,
+                         const std::vector<Samples>& paced, const std::vector<Samples>& b2b)
+{
+    bench_paced = true;
+    measure_floor(floor_paced, FLOOR_FRAMES_PER_SCENARIO);
+    bench_paced = false;
+    measure_floor(floor_b2b, FLOOR_FRAMES_PER_SCENARIO);
+    const double paced_floor = floor_paced.median(), b2b_floor = floor_b2b.median();
+    printf("\n%s video driver: CPU ms per frame%s, %d frames a scenario (budget 33 ms); paced as the game paces\n"
+           "its frames (a sleep of the frame period after each), and back to back (b2b)\n\n",
+           driver, strcmp(driver, "x11") ? "" : " (the game's thread plus the X server)", frames);
+    printf("| %-44s | %8s | %8s | %6s | %6s | %6s | %6s |\n", "scenario", "median", "p99", "med/fl", "p99/fl",
+           "b2b med", "b2b p99");
+    print_rule(6);
+    print_frame_row("floor: full-screen fill and flip", floor_paced, paced_floor, floor_b2b, b2b_floor);
+    bool met = true;
+    for (int i = 0; i < SCENARIO_COUNT; ++i) {
+        if (paced[i].ms.empty()) continue;
+        print_frame_row(SCENARIOS[i].name, paced[i], paced_floor, b2b[i], b2b_floor);
+        // The music rows are the mixer thread's, not a screen's frame.
+        if (strncmp(SCENARIOS[i].name, "music", 5) != 0)
+            met = met && paced[i].median() <= 2.0 * paced_floor && paced[i].percentile(99) <= 3.0 * paced_floor;
+    }
+    printf("goal (every screen's paced median at most 2.0 x the floor, p99 at most 3.0 x): %s\n",
+           met ? "met" : "NOT met");
+    printf("paced floor %.3f ms, back-to-back floor %.3f ms\n", paced_floor, b2b_floor);
+    fflush(stdout);
+}
 
 static int run_pass(const char* driver, int frames)
 {
@@ -191,35 +238,31 @@ static int run_pass(const char* driver, int frames)
     seed_random(12345);
 
     // Floor frames before every scenario, so that the floor sees the same
-    // machine load as the scenarios it is compared with.
-    Samples floor_ms;
-    std::vector<Samples> results(SCENARIO_COUNT);
-    for (int i = 0; i < SCENARIO_COUNT; ++i) {
+    // machine load as the scenarios it is compared with; each scenario runs
+    // paced as the game runs it, then back to back.
+    Samples floor_paced, floor_b2b;
+    std::vector<Samples> paced(SCENARIO_COUNT), b2b(SCENARIO_COUNT);
+    int scenarios_wanted = 0;
+    for (int i = 0; i < SCENARIO_COUNT; ++i) scenarios_wanted += wanted(SCENARIOS[i].name);
+    for (int i = 0; i < SCENARIO_COUNT && scenarios_wanted > 0; ++i) {
         if (!wanted(SCENARIOS[i].name)) continue;
-        measure_floor(floor_ms, FLOOR_FRAMES_PER_SCENARIO);
-        SCENARIOS[i].run(results[i], frames);
+        bench_paced = true;
+        measure_floor(floor_paced, FLOOR_FRAMES_PER_SCENARIO);
+        SCENARIOS[i].run(paced[i], frames);
+        bench_paced = false;
+        measure_floor(floor_b2b, FLOOR_FRAMES_PER_SCENARIO);
+        SCENARIOS[i].run(b2b[i], frames);
     }
-    measure_floor(floor_ms, FLOOR_FRAMES_PER_SCENARIO);
-    const double floor_median = floor_ms.median();
-
-    printf("\n%s video driver: CPU ms per frame%s, %d frames a scenario (budget 33 ms)\n\n", driver,
-           strcmp(driver, "x11") ? "" : " (the game's thread plus the X server)", frames);
-    printf("| %-44s | %8s | %8s | %6s | %6s |\n", "scenario", "median", "p99", "med/fl", "p99/fl");
-    printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
-           std::string(10, '-').c_str(), std::string(8, '-').c_str(), std::string(8, '-').c_str());
-    print_row("floor: full-screen fill and flip", floor_ms, floor_median);
-    for (int i = 0; i < SCENARIO_COUNT; ++i)
-        if (!results[i].ms.empty()) print_row(SCENARIOS[i].name, results[i], floor_median);
-    fflush(stdout);
+    if (scenarios_wanted > 0) print_frames(driver, frames, floor_paced, floor_b2b, paced, b2b);
 
     // Sections with tables of their own go here, under the same driver.
-    if (wanted("present")) bench_present(frames);
+    if (wanted("present") && (strcmp(driver, "x11") || display.desktop_w >= 3840))
+        bench_present(frames / 3 > 100 ? frames / 3 : 100);
 
     if (!wanted("start-up")) return 0;
     printf("\nStart-up, wall ms from launch, %d runs each; ratios to the bare start-up's median:\n\n", STARTUP_RUNS);
     printf("| %-44s | %8s | %8s | %6s | %6s |\n", "start-up", "median", "worst", "med/b", "worst/b");
-    printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
-           std::string(10, '-').c_str(), std::string(8, '-').c_str(), std::string(8, '-').c_str());
+    print_rule(4);
     print_row("bare SDL: init, window, audio device, flip", bare, bare.median());
     print_row("game: to the press-a-key picture, sound on", game, bare.median());
     fflush(stdout);
@@ -228,15 +271,33 @@ static int run_pass(const char* driver, int frames)
     return 0;
 }
 
+// --- the floor alone, for bench/real_game.sh ---------------------------------
+
+// A bare 800 x 480 window filled and flipped, paced as the game paces, on
+// the display the environment names: the floor the real game's frames are
+// compared with. Prints "floor MEDIAN P99".
+static int floor_only(int frames)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
+    if (!SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0)) return 1;
+    pin(0, game_cpu);
+    Samples s;
+    bench_paced = true;
+    measure_floor(s, frames);
+    printf("floor %.4f %.4f\n", s.median(), s.percentile(99));
+    SDL_Quit();
+    return 0;
+}
+
 // --- the two passes, each in a process of its own ----------------------------
 
-static int run_child_pass(const char* driver, int frames, const char* display, int x_pid)
+static int run_child_pass(const char* driver, int frames, const char* x_display, int x_pid)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("SDL_VIDEODRIVER", driver, 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (display) setenv("DISPLAY", display, 1);
+        if (x_display) setenv("DISPLAY", x_display, 1);
         char frames_text[16], pid_text[16], cpus_text[32];
         snprintf(frames_text, sizeof frames_text, "%d", frames);
         snprintf(pid_text, sizeof pid_text, "%d", x_pid);
@@ -273,7 +334,7 @@ static int replay_frames(const char* path)
 
 int main(int argc, char** argv)
 {
-    int frames = 2000;
+    int frames = 300;
     const char* pass = nullptr;
     int x_pid = 0;
     for (int i = 1; i < argc; ++i) {
@@ -283,6 +344,7 @@ int main(int argc, char** argv)
         else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!strcmp(argv[i], "--cpus") && i + 1 < argc) sscanf(argv[++i], "%d,%d", &game_cpu, &helper_cpu);
         else if (!strcmp(argv[i], "--startup") && i + 2 < argc) startup_child(argv[i + 1], atoi(argv[i + 2]));
+        else if (!strcmp(argv[i], "--floor-only")) pass = "floor";
         else if (!strcmp(argv[i], "--replay-frames") && i + 1 < argc) return replay_frames(argv[++i]);
         else {
             fprintf(stderr, "usage: %s [--frames N] [--pass dummy|x11] [--cpus GAME,HELPER] [--only NAME]\n",
@@ -293,6 +355,10 @@ int main(int argc, char** argv)
     if (frames < 100) frames = 100;
     if (game_cpu < 0) pick_cpus();
 
+    if (pass && !strcmp(pass, "floor")) {
+        watch_x_server(x_pid);
+        return floor_only(frames);
+    }
     if (pass) {
         // Run directly, a pass uses whatever display the environment names.
         if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", pass, 1);
@@ -309,6 +375,16 @@ int main(int argc, char** argv)
     if (x.start("1024x768x24")) {
         pin(x.pid, game_cpu);
         status |= run_child_pass("x11", frames, x.display.c_str(), x.pid);
+        // The present section's full screens need a desktop of 3840 x 2160;
+        // on the small one the window scale stays at 1 for the frames above.
+        XServer big;
+        if (wanted("present") && big.start("3840x2160x24")) {
+            pin(big.pid, game_cpu);
+            const char* saved_only = only;
+            only = "present";
+            status |= run_child_pass("x11", frames, big.display.c_str(), big.pid);
+            only = saved_only;
+        }
     } else {
         printf("\nx11: skipped, no Xvfb could be started\n");
     }

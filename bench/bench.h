@@ -12,6 +12,9 @@ double cost_ms();
 // CPU time in ms of every thread of this process but the main one: the
 // mixer's audio thread.
 double other_threads_ms();
+// CPU time in ms of the whole process (a library's helper threads too),
+// plus that of the X server as in cost_ms().
+double process_cost_ms();
 // Wall clock in ms.
 double wall_ms();
 // Counts the X server with the given process id into cost_ms().
@@ -25,6 +28,15 @@ struct Samples {
     double percentile(double p) const;   // nearest rank, p in 0..100
     double median() const { return percentile(50); }
 };
+
+// --- pacing (measure.cpp) ---
+// Paced, every frame is followed by a real sleep of the screen's frame
+// period, as in the game: caches go cold and the CPU may slow down between
+// frames, and the frame pays for that. Back to back, frames follow at once.
+extern bool bench_paced;
+// The sleep that ends a frame the bench drives itself (a game frame, a
+// floor frame, a screen visit); nothing back to back.
+void between_frames(int period_ms);
 
 // --- the bench platform (measure.cpp) ---
 // A virtual clock that sleeps for free, and a queue that answers "empty"

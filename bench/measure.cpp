@@ -36,6 +36,12 @@ double cost_ms()
     return x_server_watched ? own + clock_ms(x_server_clock) : own;
 }
 
+double process_cost_ms()
+{
+    double own = clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+    return x_server_watched ? own + clock_ms(x_server_clock) : own;
+}
+
 double wall_ms() { return clock_ms(CLOCK_MONOTONIC); }
 
 double other_threads_ms()
@@ -72,6 +78,16 @@ double Samples::percentile(double p) const
 
 // --- the bench platform ---------------------------------------------------
 
+bool bench_paced = true;
+
+void between_frames(int period_ms)
+{
+    if (!bench_paced || period_ms <= 0) return;
+    timespec t = {period_ms / 1000, (period_ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+
 static unsigned virtual_ms = 0;
 static int frames_left = -1;     // frames until the key press; -1 none
 static int pending_key = -1;
@@ -80,7 +96,13 @@ static Samples* recording = nullptr;
 static double frame_start = 0;
 
 static uint32_t bench_ticks() { return virtual_ms; }
-static void bench_delay(uint32_t ms) { virtual_ms += ms; }
+// The screens' own frame loops ask for the rest of their period; their
+// frame costs next to nothing in virtual time, so that is the whole period.
+static void bench_delay(uint32_t ms)
+{
+    virtual_ms += ms;
+    between_frames(static_cast<int>(ms));
+}
 void bench_advance_clock(unsigned ms) { virtual_ms += ms; }
 
 static int bench_poll(InputEvent* e)

@@ -32,6 +32,7 @@ void measure_floor(Samples& out, int frames)
         SDL_FillRect(display, nullptr, 0);
         SDL_Flip(display);
         if (i >= warm_up) out.add(cost_ms() - t0);
+        between_frames(FRAME_MS);
     }
 }
 
@@ -49,6 +50,7 @@ static void loading_picture(Samples& out, int frames)
         draw_image(IMG_LOADING, 0, 0);
         platform->update_rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
         out.add(cost_ms() - t0);
+        between_frames(FRAME_MS);
     }
 }
 
@@ -61,6 +63,7 @@ static void loading_blink(Samples& out, int frames)
         const double t0 = cost_ms();
         loading_blink_step();
         out.add(cost_ms() - t0);
+        between_frames(FRAME_MS);
     }
 }
 
@@ -108,6 +111,7 @@ static void run_options() { run_options_screen(); }
 static void options_entry(Samples& out, int frames)
 {
     for (int i = 0; i < entry_visits(frames); ++i) {
+        between_frames(FRAME_MS);
         Samples all;
         record_screen(all, 0, KEY_ESCAPE, run_options);
         keep_range(out, all, 0, 1);
@@ -159,6 +163,7 @@ static void pause_entry(Samples& out, int frames)
     a_game_picture(3);
     for (int i = 0; i < entry_visits(frames); ++i) {
         seed_random(seed_for_effect(i % 4));
+        between_frames(FRAME_MS);
         Samples all;
         record_screen(all, 0, KEY_P, run_pause_screen);
         keep_range(out, all, 0, 1);
@@ -175,6 +180,7 @@ static void game_frames(Samples& out, int n, void (*hold)(int frame))
         const double t0 = cost_ms();
         run_game_frame();
         out.add(cost_ms() - t0);
+        between_frames(FRAME_MS);
     }
 }
 
@@ -220,6 +226,7 @@ static void planet_explodes(Samples& out, int frames)
         destroy_planet();
         run_game_frame();
         out.add(cost_ms() - t0);
+        between_frames(FRAME_MS);
     }
 }
 
@@ -343,6 +350,7 @@ static void level_bonus(Samples& out, int frames)
             const double t0 = cost_ms();
             run_game_frame();
             out.add(cost_ms() - t0);
+            between_frames(FRAME_MS);
         }
     }
 }
@@ -360,6 +368,7 @@ static void turn_change(Samples& out, int frames)
             const double t0 = cost_ms();
             run_game_frame();
             out.add(cost_ms() - t0);
+            between_frames(FRAME_MS);
         }
     }
 }

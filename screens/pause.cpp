@@ -146,6 +146,42 @@ static void copy_turning_block(const BlockCopier& c, LastBlock& last, int sx, in
     copy_block(c, sx, sy, size, size, x, y);
 }
 
+// A frame of a turning effect: its blocks' places, worked out first, then
+// copied in the same order. After the sleep between two pause frames the
+// frozen picture and the screen have left the caches, and each block's
+// rows would be fetched only when its copy needs them, one after the
+// other; asking for the rows of the block a few places ahead lets those
+// fetches overlap the copies.
+struct TurningBlock {
+    int sx, sy, x, y;
+};
+static const int MAX_TURNING_BLOCKS = 48 * 180;
+static TurningBlock turning[MAX_TURNING_BLOCKS];
+static const int FETCH_AHEAD = 8;
+
+static void fetch_block_rows(const BlockCopier& c, const TurningBlock& b, int size)
+{
+    if (b.sx < 0 || b.sy < 0 || b.sx + size > c.src->w || b.sy + size > c.src->h || b.x < 0 || b.y < 0 ||
+        b.x + size > screen->w || b.y + size > screen->h)
+        return;
+    const Uint8* from = static_cast<const Uint8*>(c.src->pixels) + b.sy * c.src->pitch + b.sx * c.bpp;
+    const Uint8* to = static_cast<const Uint8*>(screen->pixels) + b.y * screen->pitch + b.x * c.bpp;
+    for (int row = 0; row < size; ++row) {
+        __builtin_prefetch(from + row * c.src->pitch);
+        __builtin_prefetch(to + row * screen->pitch, 1);
+    }
+}
+
+static void copy_turning_blocks(const BlockCopier& c, int count, int size)
+{
+    LastBlock last;
+    for (int i = 0; i < count; ++i) {
+        if (c.direct && i + FETCH_AHEAD < count) fetch_block_rows(c, turning[i + FETCH_AHEAD], size);
+        const TurningBlock& b = turning[i];
+        copy_turning_block(c, last, b.sx, b.sy, size, b.x, b.y);
+    }
+}
+
 static void ripple(const BlockCopier& c, int t)
 {
     for (int y = t % 2; y < 480; y += 2) {
@@ -171,12 +207,12 @@ static void rotate(const BlockCopier& c, int t)
         dst_sin[k] = deg_sin(a + 5 * t);
     }
     src_ready = true;
-    LastBlock last;
+    int n = 0;
     for (int r = 0; r <= 235; r += 5)
         for (int k = 0; k < 180; ++k)
-            copy_turning_block(c, last, static_cast<int>(src_cos[k] * r + 400),
-                               static_cast<int>(240 - src_sin[k] * r), 8, static_cast<int>(dst_cos[k] * r + 400),
-                               static_cast<int>(240 - dst_sin[k] * r));
+            turning[n++] = {static_cast<int>(src_cos[k] * r + 400), static_cast<int>(240 - src_sin[k] * r),
+                            static_cast<int>(dst_cos[k] * r + 400), static_cast<int>(240 - dst_sin[k] * r)};
+    copy_turning_blocks(c, n, 8);
 }
 
 // The swirl's target angles are whole degrees from 0 up to 3599 * 230 / 100
@@ -194,15 +230,15 @@ static void swirl(const BlockCopier& c, int t)
         }
         ready = true;
     }
-    LastBlock last;
+    int n = 0;
     for (int r = 0; r <= 230; r += 10)
         for (int k = 0; k < 72; ++k) {
             // t never drops below 0, so b stays within the table.
             const int b = (t % 3600) * r / 100 + 5 * k;
-            copy_turning_block(c, last, static_cast<int>(swirl_cos[5 * k] * r + 400),
-                               static_cast<int>(240 - swirl_sin[5 * k] * r), 10,
-                               static_cast<int>(swirl_cos[b] * r + 400), static_cast<int>(240 - swirl_sin[b] * r));
+            turning[n++] = {static_cast<int>(swirl_cos[5 * k] * r + 400), static_cast<int>(240 - swirl_sin[5 * k] * r),
+                            static_cast<int>(swirl_cos[b] * r + 400), static_cast<int>(240 - swirl_sin[b] * r)};
         }
+    copy_turning_blocks(c, n, 10);
 }
 
 static void spotlight(PauseScreen& p)

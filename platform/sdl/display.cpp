@@ -93,6 +93,42 @@ void note_desktop_size()
     display.desktop_h = info ? info->current_h : 0;
 }
 
+// sdl12-compat, which calls itself 1.2.50 and up (classic SDL 1.2 ended at
+// 1.2.15), shows every surface through SDL 2's renderer and reads its
+// window scale and scaling method from the environment at each
+// SDL_SetVideoMode. A player who set either keeps the game's own scaling.
+static bool library_scaling_allowed = true;
+
+void allow_library_scaling(bool allowed) { library_scaling_allowed = allowed; }
+
+bool library_can_scale()
+{
+    static const bool able = [] {
+        const SDL_version* v = SDL_Linked_Version();
+        return v && v->major == 1 && v->minor == 2 && v->patch >= 50 && !getenv("SDL12COMPAT_WINDOW_SCALING") &&
+               !getenv("SDL12COMPAT_SCALE_METHOD");
+    }();
+    return able;
+}
+
+// The scale the library is to apply to the next mode: `scale` for a window
+// it can enlarge, else 1 (also set, so no earlier window's scale lingers).
+static int set_library_scale(int full, int scale)
+{
+    if (!library_can_scale()) return 1;
+    const int library = !full && scale > 1 && library_scaling_allowed ? scale : 1;
+    char text[4] = {static_cast<char>('0' + library), '\0'};
+    setenv("SDL12COMPAT_WINDOW_SCALING", text, 1);
+    return library;
+}
+
+// The library takes its scaling method when SDL starts, which media set-up
+// does; it is asked for here, as the program starts.
+[[maybe_unused]] static const bool nearest_neighbour_asked = [] {
+    if (library_can_scale()) setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 1);
+    return true;
+}();
+
 void desktop_size(int* w, int* h)
 {
     *w = display.desktop_w;
@@ -181,7 +217,11 @@ int open_display(int full, int* w, int* h)
         *w = SCREEN_WIDTH * scale;
         *h = SCREEN_HEIGHT * scale;
     }
-    int depth = SDL_VideoModeOK(*w, *h, 32, flags);
+    // Where the library enlarges a window, the mode is the picture's size.
+    const int library_scale = set_library_scale(full, scale);
+    const int mode_w = library_scale > 1 ? SCREEN_WIDTH : *w, mode_h = library_scale > 1 ? SCREEN_HEIGHT : *h;
+    if (library_scale > 1) scale = 1;
+    int depth = SDL_VideoModeOK(mode_w, mode_h, 32, flags);
     // sdl12-compat measures a window against the full-screen modes and so
     // calls one larger than the desktop impossible, yet opens it; for a
     // window only SDL_SetVideoMode's answer counts.
@@ -195,8 +235,9 @@ int open_display(int full, int* w, int* h)
         display.surface = nullptr;
     }
     if (switching && fresh_window_per_switch()) restart_video();
-    SDL_Surface* surface = SDL_SetVideoMode(*w, *h, depth, flags);
+    SDL_Surface* surface = SDL_SetVideoMode(mode_w, mode_h, depth, flags);
     if (!surface) return 0;
+    display.library_scale = library_scale;
     if (!match_picture_to(surface)) return 0;
     if (window_at.monitor >= 0) {
         if (!window_place_chosen_by_player()) move_game_window(window_at.x, window_at.y);
@@ -270,8 +311,15 @@ void present_rect(int x, int y, int w, int h)
 void present_all()
 {
     if (!display.surface || !screen) return;
-    copy_to_display(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    SDL_Flip(display.surface);
+    const SDL_Rect to = copy_to_display(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    // On a full screen larger than the picture the black border never
+    // changes: only the picture's rectangle goes to the screen (on 1920 x
+    // 1080 at scale 2, 1600 x 960 of its pixels rather than all of them).
+    if (to.x > 0 || to.y > 0 || to.w < display.surface->w || to.h < display.surface->h) {
+        if (to.w > 0 && to.h > 0) SDL_UpdateRect(display.surface, to.x, to.y, to.w, to.h);
+    } else {
+        SDL_Flip(display.surface);
+    }
 }
 
 void toggle_full_screen()

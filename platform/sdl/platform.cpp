@@ -3,6 +3,11 @@
 // display updates, and SDL_mixer's channels and music.
 #include "platform/sdl/platform_sdl.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "app/media.h"
@@ -170,10 +175,74 @@ const PlatformApi SDL_PLATFORM = {sdl_ticks,       sdl_delay,   sdl_poll_event, 
 
 int open_audio() { return Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0; }
 
+static uint32_t le32(const Uint8* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
+
+// Where the samples of a WAVE file of `size` bytes lie, if they are plain
+// PCM in the audio device's own format; false otherwise.
+static bool device_format_samples(const Uint8* file, size_t size, size_t* offset, size_t* length)
+{
+    int rate, channels;
+    Uint16 format;
+    if (!Mix_QuerySpec(&rate, &format, &channels)) return false;
+    const unsigned bits = format == AUDIO_S16LSB ? 16 : format == AUDIO_U8 ? 8 : 0;
+    if (bits == 0 || size < 12 || memcmp(file, "RIFF", 4) != 0 || memcmp(file + 8, "WAVE", 4) != 0) return false;
+    bool format_ok = false;
+    for (size_t at = 12; at + 8 <= size;) {
+        const size_t chunk = le32(file + at + 4), body = at + 8;
+        if (memcmp(file + at, "fmt ", 4) == 0) {
+            if (chunk < 16 || body + 16 > size) return false;
+            format_ok = le16(file + body) == 1 && le16(file + body + 2) == unsigned(channels) &&
+                        le32(file + body + 4) == uint32_t(rate) && le16(file + body + 14) == bits;
+            if (!format_ok) return false;
+        } else if (memcmp(file + at, "data", 4) == 0) {
+            if (!format_ok) return false;
+            // As the mixer's own loader: what the file holds, in whole
+            // sample frames.
+            const size_t frame = bits / 8 * channels;
+            size_t n = chunk < size - body ? chunk : size - body;
+            n -= n % frame;
+            *offset = body;
+            *length = n;
+            return n > 0;
+        }
+        at = body + chunk + (chunk & 1);
+    }
+    return false;
+}
+
+Mix_Chunk* load_effect(const char* path)
+{
+    // An effect already in the device's format is played from the file's
+    // own pages, mapped rather than read: loading then copies nothing and
+    // touches no fresh memory, and a page is read in when first played.
+    // The mapping is private and writable, so nothing the mixer might do
+    // to a chunk reaches the file. Any other file the mixer converts.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (map != MAP_FAILED) {
+            size_t offset, length;
+            Uint8* bytes = static_cast<Uint8*>(map);
+            if (device_format_samples(bytes, size, &offset, &length)) {
+                // Kept for the whole run, like every effect.
+                if (Mix_Chunk* c = Mix_QuickLoad_RAW(bytes + offset, static_cast<Uint32>(length))) return c;
+            }
+            munmap(map, size);
+        }
+    } else if (fd >= 0) {
+        close(fd);
+    }
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+}
+
 int load_sound_file(int index, const char* path)
 {
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    sound_chunks[index] = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    sound_chunks[index] = load_effect(path);
     return sound_chunks[index] != nullptr;
 }
 

@@ -22,8 +22,21 @@ struct DisplayState {
     int x, y;                  // top-left corner of the picture on it
     int desktop_w, desktop_h;  // 0 when unknown
     int in_game;               // a game is being played (hides the pointer)
+    int library_scale;         // >1: the SDL library enlarges the surface by this itself
 };
 extern DisplayState display;
+
+// Whether a window's enlargement may be left to the SDL library where it
+// can do it pixel-exact and cheaper than the game (sdl12-compat: its
+// renderer then uploads 800 x 480 pixels rather than 4 to 9 times as many).
+// On by default; the benchmark turns it off to compare.
+void allow_library_scaling(bool allowed);
+// Whether the linked SDL library can enlarge a window itself.
+bool library_can_scale();
+
+// A sound effect's chunk for the open audio device, its samples exactly as
+// the mixer's own loader gives them, or null.
+Mix_Chunk* load_effect(const char* path);
 
 // Follows the window manager's own requests to go full screen and back
 // (its shortcut, or a taskbar's), as F11 does.

@@ -148,6 +148,30 @@ TEST(ScaledCopy, EveryBlockIsOneSourcePixel)
     }
 }
 
+// The wide copy writes exactly the portable copy's bytes at every scale,
+// for widths that leave a remainder of 1 to 3 pixels, and for destinations
+// whose rows start off a 16-byte boundary (pitches of no power of two, a
+// base 4 bytes in); the bytes around the blocks stay untouched.
+TEST(ScaledCopy, WideCopyMatchesPortable)
+{
+    const int widths[] = {SCREEN_WIDTH, 37, 5, 3};
+    for (int scale = 1; scale <= SCALE_MAX; ++scale)
+        for (int w : widths) {
+            SCOPED_TRACE(testing::Message() << "width " << w << ", scale " << scale);
+            const int h = 7, src_pitch = w * 4 + 4, dst_pitch = w * 4 * scale + 36, base = 4;
+            const std::vector<uint8_t> src = pattern(w, h, 4, src_pitch);
+            const size_t size = static_cast<size_t>(dst_pitch) * (h * scale + 1) + base;
+            std::vector<uint8_t> plain(size, 0x5A), wide(size, 0x5A);
+            scale_pixels_portable(src.data(), src_pitch, w, h, 4, plain.data() + base, dst_pitch, scale);
+            const bool used = scale_pixels_wide(src.data(), src_pitch, w, h, 4, wide.data() + base, dst_pitch, scale);
+#ifdef __SSE2__
+            EXPECT_EQ(used, scale > 1);
+#endif
+            if (!used) scale_pixels(src.data(), src_pitch, w, h, 4, wide.data() + base, dst_pitch, scale);
+            EXPECT_TRUE(plain == wide);
+        }
+}
+
 // The real display under SDL's dummy driver: the whole picture and a
 // partial update, each pixel of the picture as its block on the window; at
 // scale 1 the window is the picture itself.
@@ -162,8 +186,10 @@ int check_window_at(int scale)
     int w, h;
     if (!open_display(0, &w, &h) || w != SCREEN_WIDTH * scale || h != SCREEN_HEIGHT * scale) return 4;
     SDL_Surface* d = display.surface;
-    // At the picture's own size the game draws straight into the window.
-    if (scale == 1) return screen == d ? 0 : 9;
+    // At the picture's own size the game draws straight into the window, and
+    // so it does where the library enlarges the window itself (sdl12-compat;
+    // the end-to-end screenshots check that picture block for block).
+    if (scale == 1 || display.library_scale > 1) return screen == d && d->w == SCREEN_WIDTH ? 0 : 9;
     if (screen == d) return 10;
     auto paint = [](int salt) {
         SDL_LockSurface(screen);

@@ -252,13 +252,14 @@ TEST(PressAKey, SwayFollowsTheCounterAndTheAmplitude)
 void print_update(int x, int y, int w, int h) { fprintf(stderr, "update %d %d %d %d\n", x, y, w, h); }
 
 // Pictures are converted to the screen's format by a byte shuffle where
-// SDL would go pixel by pixel; the result must be SDL's to the bit, for
-// every catalogue picture and for pictures the shuffle leaves to SDL.
+// SDL would go pixel by pixel, and the game's own files are read straight
+// from the file into that format; the result must be SDL's to the bit, for
+// every catalogue picture, for a file of odd width (padded rows), and for
+// pictures the shuffle leaves to SDL.
 TEST(LoadingPictures, ConversionMatchesSdlsDisplayFormat)
 {
     open_test_screen();
-    auto same = [](SDL_Surface* raw, const char* what) {
-        SDL_Surface* fast = display_format_of(raw);
+    auto compare = [](SDL_Surface* fast, SDL_Surface* raw, const char* what) {
         SDL_Surface* sdl = SDL_DisplayFormat(raw);
         ASSERT_TRUE(fast && sdl) << what;
         EXPECT_EQ(fast->format->BitsPerPixel, sdl->format->BitsPerPixel) << what;
@@ -278,10 +279,13 @@ TEST(LoadingPictures, ConversionMatchesSdlsDisplayFormat)
         SDL_FreeSurface(fast);
         SDL_FreeSurface(sdl);
     };
+    auto same = [&](SDL_Surface* raw, const char* what) { compare(display_format_of(raw), raw, what); };
     for (int i = 0; i < IMAGE_COUNT; ++i) {
-        SDL_Surface* raw = SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[i]).c_str());
+        const std::string path = std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[i];
+        SDL_Surface* raw = SDL_LoadBMP(path.c_str());
         ASSERT_NE(raw, nullptr) << IMAGE_PATHS[i];
         same(raw, IMAGE_PATHS[i]);
+        compare(load_picture(path.c_str()), raw, IMAGE_PATHS[i]);
         SDL_FreeSurface(raw);
     }
     // Every byte value in every channel, in a picture of odd width.
@@ -294,6 +298,16 @@ TEST(LoadingPictures, ConversionMatchesSdlsDisplayFormat)
             p[2] = static_cast<Uint8>(x * 7 + y);
         }
     same(ramp, "byte ramp");
+    char dir[] = "/tmp/plox-bmp-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string ramp_file = std::string(dir) + "/ramp.bmp";
+    ASSERT_EQ(SDL_SaveBMP(ramp, ramp_file.c_str()), 0);
+    SDL_Surface* ramp_read = SDL_LoadBMP(ramp_file.c_str());
+    ASSERT_NE(ramp_read, nullptr);
+    compare(load_picture(ramp_file.c_str()), ramp_read, "byte ramp from its file");
+    SDL_FreeSurface(ramp_read);
+    std::remove(ramp_file.c_str());
+    rmdir(dir);
     SDL_Surface* bgr = SDL_CreateRGBSurface(SDL_SWSURFACE, 40, 9, 24, 0xff, 0xff00, 0xff0000, 0);
     SDL_FillRect(bgr, nullptr, 0x123456);
     same(bgr, "swapped channels");
@@ -450,17 +464,19 @@ TEST(MediaSetupDeathTest, DisplayModeFollowsTheDesktop)
                 scale_option = c.asked_scale;
                 setup_media();
                 SDL_Surface* video = SDL_GetVideoSurface();
-                // Only a mode of the picture's own size is drawn into directly.
-                const bool direct = c.w == SCREEN_WIDTH && c.h == SCREEN_HEIGHT;
+                // Only a mode of the picture's own size is drawn into directly;
+                // a window the library enlarges itself is one (sdl12-compat).
+                const int lib = display.library_scale > 1 ? display.library_scale : 1;
+                const bool direct = (c.w == SCREEN_WIDTH && c.h == SCREEN_HEIGHT) || lib > 1;
                 if (!video || !screen || (screen == video) != direct) _exit(4);
                 if (screen->w != SCREEN_WIDTH || screen->h != SCREEN_HEIGHT) _exit(5);
                 if (((video->flags & SDL_FULLSCREEN) != 0) != c.full_granted || fullscreen != (c.full_granted ? 1 : 0))
                     _exit(6);
-                if (video->w != c.w || video->h != c.h) {
+                if (video->w * lib != c.w || video->h * lib != c.h) {
                     fprintf(stderr, "video %dx%d\n", video->w, video->h);
                     _exit(7);
                 }
-                if (display.scale != c.scale || display.x != c.x || display.y != c.y) _exit(8);
+                if (display.scale * lib != c.scale || display.x != c.x || display.y != c.y) _exit(8);
                 fprintf(stderr, "set up\n");
                 _exit(0);
             },

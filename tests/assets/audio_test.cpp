@@ -6,12 +6,14 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +26,7 @@
 #endif
 
 #include "app/catalogue.h"
+#include "platform/sdl/platform_sdl.h"
 
 namespace {
 
@@ -484,6 +487,65 @@ TEST(Audio, MixerLoadsEverySoundChunk)
     }
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The effects as the game loads them (mapped in place where the file is in
+// the device's format) hold exactly the samples the mixer's own loader
+// gives: every effect, and small files that take the other ways: an extra
+// chunk before the samples and a data length of no whole frame, and a mono
+// file the mixer has to convert.
+TEST(Audio, EffectsLoadAsTheMixerWouldLoadThem)
+{
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "dummy");
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+
+    auto wav = [](int channels, const std::string& extra, int data_bytes) {
+        auto u32 = [](std::string& s, uint32_t v) { for (int i = 0; i < 4; ++i) s += char(v >> (8 * i)); };
+        auto u16 = [](std::string& s, unsigned v) { s += char(v); s += char(v >> 8); };
+        std::string body = "WAVEfmt ";
+        u32(body, 16); u16(body, 1); u16(body, channels); u32(body, 44100);
+        u32(body, 44100 * 2 * channels); u16(body, 2 * channels); u16(body, 16);
+        body += extra;
+        body += "data";
+        u32(body, data_bytes);
+        for (int i = 0; i < data_bytes; ++i) body += char(i * 37 + 11);
+        std::string file = "RIFF";
+        u32(file, static_cast<uint32_t>(body.size()));
+        return file + body;
+    };
+    char dir[] = "/tmp/plox-wav-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string odd = std::string(dir) + "/odd.wav", mono = std::string(dir) + "/mono.wav";
+    std::ofstream(odd, std::ios::binary) << wav(2, std::string("LIST\4\0\0\0abcd", 12), 4002);
+    std::ofstream(mono, std::ios::binary) << wav(1, "", 3000);
+
+    std::vector<std::string> paths = {odd, mono};
+    for (int i = 0; i < SOUND_COUNT; ++i) paths.push_back(build_path(SOUND_PATHS[i]));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        Mix_Chunk* loaded = load_effect(path.c_str());
+        Mix_Chunk* plain = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+        ASSERT_TRUE(loaded && plain) << Mix_GetError();
+        EXPECT_EQ(loaded->alen, plain->alen);
+        EXPECT_EQ(loaded->volume, plain->volume);
+        // The small files show which way they went: mapped, or converted.
+        if (path == odd) {
+            EXPECT_EQ(loaded->allocated, 0);
+        }
+        if (path == mono) {
+            EXPECT_EQ(loaded->allocated, 1);
+        }
+        EXPECT_TRUE(loaded->alen == plain->alen && memcmp(loaded->abuf, plain->abuf, plain->alen) == 0);
+        Mix_FreeChunk(plain);
+    }
+    EXPECT_EQ(load_effect((std::string(dir) + "/missing.wav").c_str()), nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::remove(odd.c_str());
+    std::remove(mono.c_str());
+    rmdir(dir);
 }
 
 // Plays every track through the disk audio driver for about two seconds of
