@@ -17,7 +17,8 @@ cd "$(dirname "$0")"
 
 # What building and playing need (Debian package names).
 # libpng-dev for the asset tool, which writes the icons; the X libraries
-# for the monitors of a desktop of several.
+# for the monitors of a desktop of several and the window manager's
+# keyboard grab.
 PLAY_PACKAGES=(build-essential cmake pkg-config
                libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libpng-dev
                libx11-dev libxrandr-dev libxinerama-dev)
@@ -28,13 +29,15 @@ PLAY_PACKAGES=(build-essential cmake pkg-config
 # a second module player that the asset tests load every module with;
 # xrandr (x11-xserver-utils) to declare monitors, openbox and wmctrl for a
 # window manager and its requests; weston, a Wayland compositor, with the
-# decorations SDL 2 draws on its windows there; appstream, the metainfo's
-# checker; ccache, so a repeated run recompiles only what changed.
+# decorations SDL 2 draws on its windows there; setxkbmap (x11-xkb-utils)
+# with the layouts (xkb-data) for the keyboard-layout test; appstream, the
+# metainfo's checker; ccache, so a repeated run recompiles only what changed.
 TEST_PACKAGES=(googletest libgtest-dev libopenmpt-dev
                xvfb xdotool imagemagick x11-utils
                desktop-file-utils mandoc appstream libsdl2-2.0-0
                x11-xserver-utils openbox wmctrl
-               weston libdecor-0-plugin-1-cairo ccache)
+               weston libdecor-0-plugin-1-cairo
+               x11-xkb-utils xkb-data ccache)
 # The browser build on top of PLAY_PACKAGES: Debian's emscripten (its
 # optimiser needs acorn), dpkg-dev to unpack SDL 1.2's Debian source.
 WEB_PACKAGES=(emscripten node-acorn dpkg-dev)

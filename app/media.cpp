@@ -61,7 +61,7 @@ static void warn(const char* what)
 // its size is read before the first mode is set.
 static void setup_video()
 {
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) fail("I could not initialize video!\n", nullptr);
+    if (init_video() < 0) fail("I could not initialize video!\n", nullptr);
     note_desktop_size();
     int w, h;
     if (fullscreen && !open_display(1, &w, &h)) {

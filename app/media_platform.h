@@ -4,6 +4,12 @@
 // (platform/sdl/, platform/web/) implements all of it.
 #pragma once
 
+// The platform's video started (0), or -1 with SDL's error set. On the
+// desktop it ends the program with one "no display: ..." line when the
+// library finds no real display and would fall back to drawing into a
+// terminal or into nothing, unless the player chose that driver with
+// SDL_VIDEODRIVER.
+int init_video();
 // Some platforms report the desktop's size only before the first video mode.
 void note_desktop_size();
 // The desktop's size as noted, 0 by 0 where the platform has none.

@@ -7,7 +7,10 @@
 #include <cstdint>
 
 // Key codes are SDL 1.2 key symbols, so the tables of the game read as the
-// raw numbers they are.
+// raw numbers they are. A key event names the key by where it sits: the
+// number the key in that place has on a US keyboard, whatever the layout
+// prints on it, so that a number means the same key on every layout and
+// every SDL library.
 enum KeyCode {
     KEY_TAB = 9,
     KEY_RETURN = 13,
@@ -53,9 +56,10 @@ enum InputType {
 // One input event, reduced from the media library's event record.
 struct InputEvent {
     int type;      // InputType
-    int key;       // key events: KeyCode
+    int key;       // key events: KeyCode, by the key's place (see above)
     int joystick;  // joystick events: joystick number
-    int index;     // axis, hat or button number
+    int index;     // axis, hat or button number; key events: the layout's own
+                   // symbol for the key, as the library reports it (0 unknown)
     int value;     // axis reading (-32768..32767) or hat bits (up 1, right 2, down 4, left 8)
 };
 

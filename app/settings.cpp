@@ -18,7 +18,7 @@
 #include "app/safe_save.h"
 #include "game/game.h"
 
-Settings settings = {5, 5, 0, 1, 0, 1, -1, -1, 0, 0, DEFAULT_HIGH_SCORE, 0};
+Settings settings = {5, 5, 0, 1, 0, 1, -1, -1, 0, 0, DEFAULT_HIGH_SCORE, -1, 0};
 
 const KeyBindings DEFAULT_KEY_BINDINGS = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_SPACE,
                                           KEY_LALT, KEY_1, KEY_2, KEY_P};
@@ -35,6 +35,7 @@ void set_default_settings()
     settings.hat_no_x = 0;
     settings.scale = 0;
     settings.high_score = DEFAULT_HIGH_SCORE;
+    settings.joy_pause = -1;
     settings.reduce_flashing = 0;
     key_bindings = DEFAULT_KEY_BINDINGS;
     players[0].score = -1;
@@ -94,6 +95,7 @@ const KeyField* search_order()
         {"CONFIG_KEY_THRUST", &key_bindings.thrust},
         {"CONFIG_KEY_REVERSE", &key_bindings.reverse},
         {"CONFIG_KEY_PAUSE", &key_bindings.pause},
+        {"CONFIG_JOY_PAUSE", &settings.joy_pause},
         {"CONFIG_REDUCE_FLASHING", &settings.reduce_flashing},
         {nullptr, nullptr},
     };
@@ -214,6 +216,7 @@ bool format_lines(char* out, size_t size, size_t* len)
         {"CONFIG_KEY_THRUST = %d\n", key_bindings.thrust},
         {"CONFIG_KEY_REVERSE = %d\n", key_bindings.reverse},
         {"CONFIG_KEY_PAUSE = %d\n", key_bindings.pause},
+        {"CONFIG_JOY_PAUSE = %d\n", settings.joy_pause},
         {"CONFIG_REDUCE_FLASHING = %d\n", settings.reduce_flashing},
     };
     size_t used = 0;

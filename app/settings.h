@@ -17,6 +17,7 @@ struct Settings {
     int32_t hat_no_x;       // CONFIG_HAT_NO_X
     int32_t scale;          // CONFIG_SCALE: window scale 1..8, anything else automatic
     int32_t high_score;     // SCORE_HIGH
+    int32_t joy_pause;      // CONFIG_JOY_PAUSE: the button that pauses a game, -1 none
     int32_t reduce_flashing; // CONFIG_REDUCE_FLASHING: 1 turns the big full-screen flashes into a slow fade
 };
 

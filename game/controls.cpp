@@ -93,30 +93,61 @@ static bool bound(int key, int32_t binding, int32_t default_binding, const int* 
     return false;
 }
 
+// The numbers that name a key by its place: those of the US keyboard's
+// digits, letters and punctuation. Other keys' numbers are the same by
+// place and by symbol.
+static bool names_a_place(int32_t n)
+{
+    static const char PLACES[] = "1234567890-=qwertyuiop[]asdfghjkl;'`\\zxcvbnm,./<";
+    for (const char* p = PLACES; *p; ++p)
+        if (n == *p) return true;
+    return false;
+}
+
 // Escape is not a binding, so a game can always be left. A key bound to two
-// actions does the first of them in this order.
-static int key_action(int key)
+// actions does the first of them in this order. With `by_symbol`, a binding
+// counts only while it holds its default, or when its number is no key's
+// place: & (38) or é (233), say, which settings files from before keys
+// went by their place hold for a French keyboard's digit row.
+static int key_action(int key, bool by_symbol)
 {
     const KeyBindings& b = key_bindings;
     const KeyBindings& d = DEFAULT_KEY_BINDINGS;
+    struct Binding {
+        int32_t KeyBindings::*field;
+        const int* group;
+        int action;
+    };
+    static const Binding order[] = {
+        {&KeyBindings::left, nullptr, ACTION_LEFT},     {&KeyBindings::right, nullptr, ACTION_RIGHT},
+        {&KeyBindings::reverse, nullptr, ACTION_REVERSE}, {&KeyBindings::thrust, nullptr, ACTION_THRUST},
+        {&KeyBindings::up, nullptr, ACTION_UP},         {&KeyBindings::down, nullptr, ACTION_DOWN},
+        {&KeyBindings::fire, nullptr, ACTION_FIRE},     {&KeyBindings::bomb, BOMB_KEYS, ACTION_BOMB},
+        {&KeyBindings::pause, PAUSE_KEYS, ACTION_PAUSE},
+    };
     if (key == KEY_ESCAPE) return ACTION_ABORT;
-    if (bound(key, b.left, d.left, nullptr)) return ACTION_LEFT;
-    if (bound(key, b.right, d.right, nullptr)) return ACTION_RIGHT;
-    if (bound(key, b.reverse, d.reverse, nullptr)) return ACTION_REVERSE;
-    if (bound(key, b.thrust, d.thrust, nullptr)) return ACTION_THRUST;
-    if (bound(key, b.up, d.up, nullptr)) return ACTION_UP;
-    if (bound(key, b.down, d.down, nullptr)) return ACTION_DOWN;
-    if (bound(key, b.fire, d.fire, nullptr)) return ACTION_FIRE;
-    if (bound(key, b.bomb, d.bomb, BOMB_KEYS)) return ACTION_BOMB;
-    if (bound(key, b.pause, d.pause, PAUSE_KEYS)) return ACTION_PAUSE;
+    for (const Binding& o : order) {
+        if (by_symbol && b.*o.field != d.*o.field && names_a_place(b.*o.field)) continue;
+        if (bound(key, b.*o.field, d.*o.field, o.group)) return o.action;
+    }
     return ACTION_NONE;
 }
 
-static void key_pressed(int key)
+// A key counts by where it sits (`key`); failing that, a binding left at its
+// default also takes the key the layout labels with it (`symbol`), so the
+// written keys work on keyboards that put them elsewhere.
+static int event_action(const InputEvent& e)
+{
+    int action = key_action(e.key, false);
+    if (action == ACTION_NONE && e.index > 0 && e.index != e.key) action = key_action(e.index, true);
+    return action;
+}
+
+static void key_pressed(const InputEvent& e)
 {
     ControlState& c = session.controls;
     int blocked = ship_blocked();
-    switch (key_action(key)) {
+    switch (event_action(e)) {
     case ACTION_ABORT: session.abort_requested = 1; break;
     case ACTION_LEFT: if (!blocked) steer_left(); break;
     case ACTION_RIGHT: if (!blocked) steer_right(); break;
@@ -133,10 +164,10 @@ static void key_pressed(int key)
     }
 }
 
-static void key_released(int key)
+static void key_released(const InputEvent& e)
 {
     ControlState& c = session.controls;
-    switch (key_action(key)) {
+    switch (event_action(e)) {
     case ACTION_LEFT: c.left = 0; break;
     case ACTION_RIGHT: c.right = 0; break;
     case ACTION_UP: c.up = 0; break;
@@ -184,7 +215,15 @@ static void hat_moved(int bits)
 
 static void button_pressed(int button)
 {
-    // Every button action is one a blocked ship refuses.
+    bool mapped = button == settings.joy_fire || button == settings.joy_bomb || button == settings.joy_reverse ||
+                  button == settings.joy_thrust;
+    // A pause button pauses like P, also while the ship is blocked; a button
+    // mapped to a move as well does the move.
+    if (!mapped) {
+        if (button == settings.joy_pause) pause_game();
+        return;
+    }
+    // Every other button action is one a blocked ship refuses.
     if (ship_blocked()) return;
     if (button == settings.joy_fire) fire();
     else if (button == settings.joy_bomb) detonate_smart_bomb();
@@ -195,8 +234,8 @@ static void button_pressed(int button)
 void handle_game_event(const InputEvent& event)
 {
     switch (event.type) {
-    case INPUT_KEY_DOWN: key_pressed(event.key); return;
-    case INPUT_KEY_UP: key_released(event.key); return;
+    case INPUT_KEY_DOWN: key_pressed(event); return;
+    case INPUT_KEY_UP: key_released(event); return;
     case INPUT_QUIT:
     case INPUT_STOP: session.quit_requested = 1; return;
     // A player who looks away finds the game paused, as if P were pressed.

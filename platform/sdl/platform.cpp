@@ -12,6 +12,7 @@
 
 #include "app/media.h"
 #include "app/platform.h"
+#include "platform/sdl/keyboard.h"
 
 Mix_Chunk* sound_chunks[SOUND_COUNT];
 Mix_Music* music_tracks[MUSIC_COUNT];
@@ -37,11 +38,74 @@ static int sdl_interrupted() { return stop_requested ? 1 : 0; }
 // Once a stop signal has come, every drain of the queue begins with a stop.
 static bool stop_sent_in_this_drain;
 
+static AltHold alt_hold;
+// The second event the Alt hold-back gave for one of the library's.
+static InputEvent pending_event;
+static bool event_pending;
+
 // The keyboard focus gone or the window iconified; the mouse merely
 // leaving the window is no reason to pause.
 static bool looked_away(const SDL_ActiveEvent& a)
 {
     return !a.gain && (a.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE));
+}
+
+// Under X both libraries report the X key code as the scancode; elsewhere
+// it means something else, and the symbol is all there is.
+static bool keys_by_place()
+{
+    static int known = -1;
+    if (known < 0) {
+        char name[32] = "";
+        known = SDL_VideoDriverName(name, sizeof name) && strcmp(name, "x11") == 0;
+    }
+    return known == 1;
+}
+
+// The library's event as the game's; *away tells of any focus lost, the
+// pointer's included.
+static InputEvent translate(const SDL_Event& e, bool* away)
+{
+    InputEvent out{INPUT_OTHER, 0, 0, 0, 0};
+    *away = false;
+    switch (e.type) {
+    case SDL_ACTIVEEVENT:
+        *away = !e.active.gain;
+        if (looked_away(e.active)) out.type = INPUT_FOCUS_LOST;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        out.type = e.type == SDL_KEYDOWN ? INPUT_KEY_DOWN : INPUT_KEY_UP;
+        const int place = keys_by_place() ? us_key_at(e.key.keysym.scancode) : 0;
+        out.key = place ? place : e.key.keysym.sym;
+        out.index = e.key.keysym.sym;
+        break;
+    }
+    case SDL_JOYAXISMOTION:
+        out.type = INPUT_JOY_AXIS;
+        out.joystick = e.jaxis.which;
+        out.index = e.jaxis.axis;
+        out.value = e.jaxis.value;
+        break;
+    case SDL_JOYHATMOTION:
+        out.type = INPUT_JOY_HAT;
+        out.joystick = e.jhat.which;
+        out.index = e.jhat.hat;
+        out.value = e.jhat.value;
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        out.type = e.type == SDL_JOYBUTTONDOWN ? INPUT_JOY_BUTTON_DOWN : INPUT_JOY_BUTTON_UP;
+        out.joystick = e.jbutton.which;
+        out.index = e.jbutton.button;
+        break;
+    case SDL_QUIT:
+        out.type = INPUT_QUIT;
+        break;
+    default:
+        break;
+    }
+    return out;
 }
 
 static int sdl_poll_event(InputEvent* out)
@@ -51,51 +115,41 @@ static int sdl_poll_event(InputEvent* out)
         *out = InputEvent{INPUT_STOP, 0, 0, 0, 0};
         return 1;
     }
+    if (event_pending) {
+        event_pending = false;
+        *out = pending_event;
+        return 1;
+    }
     SDL_Event e;
-    // F11 belongs to the display on every screen; the game never sees it.
-    do {
+    for (;;) {
         if (!SDL_PollEvent(&e)) {
+            // A held Alt is let go only once the queue holds nothing that
+            // came before its time was up.
+            if (alt_held(alt_hold) && keyboard_taken_elsewhere()) alt_hold_cancel(alt_hold);
+            if (alt_hold_due(alt_hold, SDL_GetTicks(), out)) return 1;
             stop_sent_in_this_drain = false;
             follow_window_manager();
             return 0;
         }
-        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) toggle_full_screen();
-    } while ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F11);
-    *out = InputEvent{INPUT_OTHER, 0, 0, 0, 0};
-    switch (e.type) {
-    case SDL_ACTIVEEVENT:
-        if (looked_away(e.active)) out->type = INPUT_FOCUS_LOST;
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        out->type = e.type == SDL_KEYDOWN ? INPUT_KEY_DOWN : INPUT_KEY_UP;
-        out->key = e.key.keysym.sym;
-        break;
-    case SDL_JOYAXISMOTION:
-        out->type = INPUT_JOY_AXIS;
-        out->joystick = e.jaxis.which;
-        out->index = e.jaxis.axis;
-        out->value = e.jaxis.value;
-        break;
-    case SDL_JOYHATMOTION:
-        out->type = INPUT_JOY_HAT;
-        out->joystick = e.jhat.which;
-        out->index = e.jhat.hat;
-        out->value = e.jhat.value;
-        break;
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-        out->type = e.type == SDL_JOYBUTTONDOWN ? INPUT_JOY_BUTTON_DOWN : INPUT_JOY_BUTTON_UP;
-        out->joystick = e.jbutton.which;
-        out->index = e.jbutton.button;
-        break;
-    case SDL_QUIT:
-        out->type = INPUT_QUIT;
-        break;
-    default:
-        break;
+        // F11 belongs to the display on every screen; the game never sees it.
+        if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F11) {
+            if (e.type == SDL_KEYDOWN) {
+                alt_hold_cancel(alt_hold);
+                toggle_full_screen();
+            }
+            continue;
+        }
+        bool away = false;
+        InputEvent given[2];
+        int n = alt_hold_feed(alt_hold, translate(e, &away), away, SDL_GetTicks(), given);
+        if (n == 0) continue;
+        *out = given[0];
+        if (n == 2) {
+            pending_event = given[1];
+            event_pending = true;
+        }
+        return 1;
     }
-    return 1;
 }
 
 static void sdl_flip() { present_all(); }

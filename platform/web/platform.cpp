@@ -87,6 +87,7 @@ const PlatformApi WEB_PLATFORM = {web_ticks, web_delay, web_poll_event, web_flip
 
 // The page has no desktop: the canvas is the picture's size, and the page
 // scales it for full screen.
+int init_video() { return SDL_Init(SDL_INIT_VIDEO); }
 void note_desktop_size() {}
 void desktop_size(int* w, int* h) { *w = *h = 0; }
 

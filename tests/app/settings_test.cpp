@@ -75,6 +75,7 @@ const std::string DEFAULT_FILE =
     "CONFIG_KEY_THRUST = 49\n"
     "CONFIG_KEY_REVERSE = 50\n"
     "CONFIG_KEY_PAUSE = 112\n"
+    "CONFIG_JOY_PAUSE = -1\n"
     "CONFIG_REDUCE_FLASHING = 0\n";
 
 // Every stored value, so a case shows what else a line touched.
@@ -94,11 +95,11 @@ std::string describe(const Stored& v)
     char buf[512];
     snprintf(buf, sizeof buf,
              "fx=%d music=%d fire=%d bomb=%d x=%d y=%d thrust=%d reverse=%d hat=%d scale=%d high=%d "
-             "reduce=%d s1=%d s2=%d l1=%d l2=%d keys=%d,%d,%d,%d,%d,%d,%d,%d,%d",
+             "reduce=%d s1=%d s2=%d l1=%d l2=%d keys=%d,%d,%d,%d,%d,%d,%d,%d,%d joy_pause=%d",
              v.s.effects_volume, v.s.music_volume, v.s.joy_fire, v.s.joy_bomb, v.s.joy_x_axis, v.s.joy_y_axis,
              v.s.joy_thrust, v.s.joy_reverse, v.s.hat_no_x, v.s.scale, v.s.high_score, v.s.reduce_flashing, v.score1, v.score2,
              v.level1, v.level2, v.k.left, v.k.right, v.k.up, v.k.down, v.k.fire, v.k.bomb, v.k.thrust,
-             v.k.reverse, v.k.pause);
+             v.k.reverse, v.k.pause, v.s.joy_pause);
     return buf;
 }
 
@@ -167,6 +168,7 @@ TEST_F(SettingsFile, ParseRules)
         {"a file from before the key bindings", SIXTEEN_LINES, [](Stored&) {}},
         {"key bindings", "CONFIG_KEY_THRUST = 38\nCONFIG_KEY_REVERSE = 233\nCONFIG_KEY_PAUSE = -1\n",
          [](Stored& e) { e.k.thrust = 38; e.k.reverse = 233; e.k.pause = -1; }},
+        {"pause button", "CONFIG_JOY_PAUSE = 7\n", [](Stored& e) { e.s.joy_pause = 7; }},
         {"reduced flashing", "CONFIG_REDUCE_FLASHING = 1\n", [](Stored& e) { e.s.reduce_flashing = 1; }},
         // A 200-character line is read as 127 characters and then 73, and
         // each piece is a line of its own.
@@ -209,7 +211,7 @@ TEST_F(SettingsFile, DefaultsRoundTripAsSixteenLinesAndTheAddedKeys)
 
 TEST_F(SettingsFile, EveryValueRoundTrips)
 {
-    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 4, 2147483647};
+    settings = {0, 3, 7, -1, 2, 5, 11, 12, 1, 4, 2147483647, 6, 1};
     players[0].score = 123450;
     players[1].score = 0;
     players[0].level = 20;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -110,6 +111,8 @@ protected:
     pid_t game = -1;
     int exit_status = -1;  // of the last game reaped, -1 while it runs
     std::string window;
+    // Off: the game picks its video driver itself, as a player's does.
+    bool name_video_driver = true;
 
     void SetUp() override
     {
@@ -154,10 +157,11 @@ protected:
         exit_status = -1;
         std::vector<std::string> argv = {program};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-        game = spawn(argv,
-                     {"DISPLAY=" + display, "HOME=" + home, "SDL_AUDIODRIVER=disk",
-                      "SDL_DISKAUDIOFILE=" + tmp + "/audio.raw", "SDL_VIDEODRIVER=x11"},
-                     dir, tmp + "/game.log");
+        std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + home, "SDL_AUDIODRIVER=disk",
+                                        "SDL_DISKAUDIOFILE=" + tmp + "/audio.raw"};
+        if (name_video_driver) env.push_back("SDL_VIDEODRIVER=x11");
+        else unsetenv("SDL_VIDEODRIVER");
+        game = spawn(argv, env, dir, tmp + "/game.log");
         for (int i = 0; i < 200 && window.empty(); ++i) {
             std::string found = xdo("search --name '^Ploxitaner$'");
             if (!found.empty()) window = found.substr(0, found.find('\n'));
@@ -256,6 +260,15 @@ protected:
         s.w = w;
         s.h = h;
         return s;
+    }
+
+    bool showing(std::initializer_list<const Shot*> sprites);
+    std::string turn_and_thrust(const std::string& thrust, const std::string& reverse);
+
+    // The last shot under a name of its own, for a look after a failure.
+    void keep_shot(const std::string& name)
+    {
+        std::rename((tmp + "/shot.ppm").c_str(), (tmp + "/" + name + ".ppm").c_str());
     }
 
     // Window size as the X server has it.
@@ -1243,6 +1256,329 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
     EXPECT_EQ(wait_exit(20s), 0) << log();
     kill(other, SIGTERM);
     waitpid(other, nullptr, 0);
+}
+
+// --- the edges of a real desktop: a window manager, other keyboard layouts,
+// no display at all
+
+// A picture of data/images, or an empty shot.
+Shot load_picture(const std::string& name)
+{
+    Shot p;
+    SDL_Surface* raw = SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/data/images/" + name).c_str());
+    if (!raw) return p;
+    SDL_PixelFormat rgb = {};
+    rgb.BitsPerPixel = 24;
+    rgb.BytesPerPixel = 3;
+    rgb.Rmask = 0x0000ff;
+    rgb.Gmask = 0x00ff00;
+    rgb.Bmask = 0xff0000;
+    SDL_Surface* s = SDL_ConvertSurface(raw, &rgb, SDL_SWSURFACE);
+    SDL_FreeSurface(raw);
+    if (!s) return p;
+    p.w = s->w;
+    p.h = s->h;
+    for (int y = 0; y < s->h; ++y) {
+        const unsigned char* row = static_cast<const unsigned char*>(s->pixels) + y * s->pitch;
+        p.rgb.insert(p.rgb.end(), row, row + 3 * s->w);
+    }
+    SDL_FreeSurface(s);
+    return p;
+}
+
+// The pixels of a sprite that are not white, the transparent colour.
+std::vector<int> opaque_pixels(const Shot& sprite)
+{
+    std::vector<int> opaque;
+    for (int i = 0; i < sprite.w * sprite.h; ++i)
+        if (sprite.rgb[i * 3] != 255 || sprite.rgb[i * 3 + 1] != 255 || sprite.rgb[i * 3 + 2] != 255) opaque.push_back(i);
+    return opaque;
+}
+
+// Whether nine in ten of the sprite's opaque pixels are in place at (x, y)
+// of a shot at scale 1, so that a laser or a small enemy across it does
+// not hide it.
+bool sprite_at(const Shot& shot, const Shot& sprite, const std::vector<int>& opaque, int x, int y)
+{
+    if (!shot.ok() || !sprite.ok() || opaque.empty() || x < 0 || y < 0 || x + sprite.w > shot.w ||
+        y + sprite.h > shot.h)
+        return false;
+    auto missed = [&](int i) {
+        const unsigned char* p = &sprite.rgb[i * 3];
+        const unsigned char* q = &shot.rgb[((y + i / sprite.w) * shot.w + x + i % sprite.w) * 3];
+        return p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    };
+    // Twenty pixels spread over the sprite first: where it is not, most of
+    // them miss, and the search moves on at once.
+    const size_t step = opaque.size() / 20 + 1;
+    int sampled_misses = 0, sampled = 0;
+    for (size_t k = 0; k < opaque.size(); k += step, ++sampled) sampled_misses += missed(opaque[k]);
+    if (sampled_misses * 4 > sampled) return false;
+    const size_t allowed = opaque.size() / 10;
+    size_t misses = 0;
+    for (size_t k = 0; k < opaque.size() && misses <= allowed; ++k) misses += missed(opaque[k]);
+    return misses <= allowed;
+}
+
+// Whether the sprite shows anywhere with its top between rows y0 and y1.
+bool sprite_shown(const Shot& shot, const Shot& sprite, int y0, int y1)
+{
+    const std::vector<int> opaque = opaque_pixels(sprite);
+    for (int y = y0; y < y1 && y + sprite.h <= shot.h; ++y)
+        for (int x = 0; x + sprite.w <= shot.w; ++x)
+            if (sprite_at(shot, sprite, opaque, x, y)) return true;
+    return false;
+}
+
+// The smart bombs the status area shows for player one (up to five).
+int bombs_shown(const Shot& s)
+{
+    static const Shot bomb = load_picture("status/smart-bomb.bmp");
+    static const std::vector<int> opaque = opaque_pixels(bomb);
+    int n = 0;
+    while (n < 5 && sprite_at(s, bomb, opaque, 144, 60 - 13 * n)) ++n;
+    return n;
+}
+
+// The window manager's desktop at a size where the game's window takes
+// scale 1, with a second window to switch to.
+class GameBesideAnotherWindow : public GameUnderWindowManager {
+protected:
+    pid_t other = -1;
+    std::string other_window;
+    const char* screen_geometry() const override { return "1024x768x24"; }
+
+    void prepare_desktop() override
+    {
+        GameUnderWindowManager::prepare_desktop();
+        if (HasFatalFailure()) return;
+        PLOX_NEED_TOOLS("xmessage");
+        other = spawn({"xmessage", "-name", "plox-other", "-title", "plox-other", "look away"},
+                      {"DISPLAY=" + display}, "", tmp + "/xmessage.log");
+        for (int i = 0; i < 100 && other_window.empty(); ++i) {
+            std::string found = xdo("search --name '^plox-other$'");
+            if (!found.empty()) other_window = found.substr(0, found.find('\n'));
+            else std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(other_window.empty()) << "no other window to switch to";
+    }
+
+    void TearDown() override
+    {
+        if (other > 0) {
+            kill(other, SIGTERM);
+            waitpid(other, nullptr, 0);
+        }
+        GameUnderWindowManager::TearDown();
+    }
+};
+
+// Alt is a bomb key, but Alt-Tab leaves the game: the switch costs no bomb
+// and the game pauses. Alt pressed and let go alone still detonates.
+TEST_F(GameBesideAnotherWindow, AltTabCostsNoBombAndPauses)
+{
+    start_game({"--nosound"});
+    if (HasFatalFailure()) return;
+    xdo("windowactivate --sync " + window);
+    std::this_thread::sleep_for(1200ms);
+    key("space", 1500ms);
+    key("Return", 2000ms);
+    Shot before = shot();
+    ASSERT_TRUE(before.ok());
+    expect_play_shown(before, false);
+    ASSERT_EQ(bombs_shown(before), 3) << "not the three bombs of a start";
+
+    // As a player does it: Alt, a moment later Tab, and Alt let go once
+    // the window manager has the switch.
+    xdo("keydown Alt_L");
+    std::this_thread::sleep_for(100ms);
+    xdo("keydown Tab");
+    std::this_thread::sleep_for(80ms);
+    xdo("keyup Tab");
+    std::this_thread::sleep_for(300ms);
+    xdo("keyup Alt_L");
+    std::this_thread::sleep_for(700ms);
+    EXPECT_NE(xdo("getactivewindow"), window) << "Alt-Tab did not switch windows";
+    Shot paused1 = shot();
+    Shot paused2 = changed_shot(paused1);
+    ASSERT_TRUE(paused1.ok() && paused2.ok());
+    EXPECT_NE(paused1.rgb, paused2.rgb) << "the game did not pause";
+
+    xdo("windowactivate --sync " + window);
+    xdo("windowfocus --sync " + window);
+    std::this_thread::sleep_for(300ms);
+    key("x", 800ms);  // ends the pause
+    Shot after = shot();
+    keep_shot("after-alt-tab");
+    ASSERT_TRUE(after.ok());
+    expect_play_shown(after, false);
+    EXPECT_EQ(bombs_shown(after), 3) << "Alt-Tab cost a smart bomb";
+
+    // A ship an enemy has just taken detonates nothing; the next one does.
+    int bombs = 3;
+    for (int i = 0; i < 4 && bombs == 3; ++i) {
+        key("Alt_L", 800ms);
+        bombs = bombs_shown(shot());
+        if (bombs == 3) std::this_thread::sleep_for(1000ms);
+    }
+    EXPECT_EQ(bombs, 2) << "Alt alone detonated nothing";
+    key("Escape", 6000ms);
+    key("Escape");
+    EXPECT_EQ(wait_exit(20s), 0) << log();
+}
+
+// The rows where the top of the ship and its flame can be: it starts at
+// row 240 and never climbs or dives in the tests that look for it.
+const int SHIP_ROWS_FROM = 200, SHIP_ROWS_TO = 280;
+
+// Whether the window shows one of the sprites within about a second: a busy
+// machine may keep the game a few frames behind.
+bool GameUnderX::showing(std::initializer_list<const Shot*> sprites)
+{
+    for (int i = 0; i < 10; ++i) {
+        const Shot s = shot();
+        for (const Shot* sprite : sprites)
+            if (sprite_shown(s, *sprite, SHIP_ROWS_FROM, SHIP_ROWS_TO)) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// The ship seen to turn round on the key `reverse` and then to thrust while
+// `thrust` is held: "" when so, else what was not seen.
+std::string GameUnderX::turn_and_thrust(const std::string& thrust, const std::string& reverse)
+{
+    static const Shot right = load_picture("ship/ship-right.bmp"), left = load_picture("ship/ship-left.bmp");
+    static const Shot flames_right[] = {load_picture("ship/flame-right-0.bmp"), load_picture("ship/flame-right-1.bmp")};
+    static const Shot flames_left[] = {load_picture("ship/flame-left-0.bmp"), load_picture("ship/flame-left-1.bmp")};
+    // The ship blinks in while the game gets ready, and a new one after a
+    // loss.
+    bool facing_right = false, facing_left = false;
+    for (int i = 0; i < 30 && !facing_right && !facing_left; ++i) {
+        const Shot s = shot();
+        facing_right = sprite_shown(s, right, SHIP_ROWS_FROM, SHIP_ROWS_TO);
+        facing_left = !facing_right && sprite_shown(s, left, SHIP_ROWS_FROM, SHIP_ROWS_TO);
+        if (!facing_right && !facing_left) std::this_thread::sleep_for(200ms);
+    }
+    if (!facing_right && !facing_left) return "no ship";
+    key(reverse, 0ms);
+    if (!showing({facing_right ? &left : &right})) return "no reverse: the ship did not turn round";
+    xdo("keydown " + thrust);
+    const Shot* flames = facing_right ? flames_left : flames_right;
+    const bool thrusting = showing({&flames[0], &flames[1]});
+    xdo("keyup " + thrust);
+    return thrusting ? "" : "no thrust: no flame behind the ship";
+}
+
+// With the default keys, the two keys left of 3 on the digit row thrust and
+// reverse whatever the layout prints on them: & and é on a French keyboard,
+// 1 and 2 on a German one. The game picks its video driver itself here.
+TEST_F(GameUnderX, FrenchAndGermanLayoutsThrustAndReverseWithTheDefaultKeys)
+{
+    PLOX_NEED_TOOLS("setxkbmap");
+    struct Layout {
+        const char* name;
+        const char* first;   // the keysyms of the keys in the places of 1 and 2
+        const char* second;
+    };
+    const Layout layouts[] = {{"fr", "ampersand", "eacute"}, {"de", "1", "2"}};
+    name_video_driver = false;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        ASSERT_EQ(system(("setxkbmap -display " + display + " " + l.name).c_str()), 0);
+        ASSERT_NE(run_output("setxkbmap -display " + display + " -query").find(std::string("layout:     ") + l.name),
+                  std::string::npos);
+        window.clear();
+        start_game({"--nosound"});
+        if (HasFatalFailure()) return;
+        std::this_thread::sleep_for(1200ms);
+        key("space", 1500ms);
+        key("Return", 800ms);
+        // An enemy may come in on the ship and take it before it is seen
+        // doing both; the next ship tries again.
+        std::string failed;
+        for (int ship = 0; ship < 3; ++ship) {
+            failed = turn_and_thrust(l.first, l.second);
+            if (failed.empty()) break;
+        }
+        EXPECT_EQ(failed, "");
+
+        key("Escape", 6000ms);
+        key("Escape");
+        EXPECT_EQ(wait_exit(20s), 0) << log();
+    }
+}
+
+// No display to reach and no video driver chosen: one line says so, the
+// exit status is 1, the terminal gets nothing and the settings file stays
+// as it was. The classic library would otherwise draw the game into the
+// terminal as coloured characters.
+TEST(NoDisplay, OneLineAndExitStatusOne)
+{
+    char tmpl[] = "/tmp/plox-nodisplay-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string tmp = tmpl;
+    const std::string rc = tmp + "/.ploxitanerrc";
+    const std::string settings = "CONFIG_MUSIC_VOLUME = 2\nSCORE_HIGH = 4242\n";
+    {
+        std::ofstream f(rc);
+        f << settings;
+    }
+    struct stat was;
+    ASSERT_EQ(stat(rc.c_str(), &was), 0);
+    struct Case {
+        const char* name;
+        const char* display;  // nullptr: unset
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no DISPLAY", nullptr, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"a DISPLAY nobody answers", ":254", "no display: the X display ':254' cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open((tmp + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open((tmp + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = open("/dev/null", O_RDONLY);
+            if (out < 0 || err < 0 || in < 0 || chdir(PLOX_BUILD_DIR) != 0) _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            if (c.display) setenv("DISPLAY", c.display, 1);
+            else unsetenv("DISPLAY");
+            setenv("HOME", tmp.c_str(), 1);
+            // Where the Wayland client library looks, so that it finds no
+            // compositor without a note of its own.
+            setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execl("./ploxitaner", "./ploxitaner", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::ifstream err(tmp + "/err"), out(tmp + "/out");
+        std::stringstream e, o;
+        e << err.rdbuf();
+        o << out.rdbuf();
+        const std::string said = e.str();
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(o.str(), "");
+    }
+    std::ifstream f(rc);
+    std::stringstream now;
+    now << f.rdbuf();
+    EXPECT_EQ(now.str(), settings);
+    struct stat is;
+    ASSERT_EQ(stat(rc.c_str(), &is), 0);
+    EXPECT_EQ(is.st_mtim.tv_sec, was.st_mtim.tv_sec);
+    EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    if (!HasFailure() && system(("rm -rf '" + tmp + "'").c_str()) != 0) fprintf(stderr, "could not remove %s\n", tmp.c_str());
 }
 
 } // namespace

@@ -246,6 +246,36 @@ TEST_F(ControlsTest, ButtonsFollowTheMapping)
     EXPECT_EQ(0, controls().thrust);
 }
 
+// The pause button pauses as P does, also while the ship is blocked, but a
+// button mapped to a move keeps the move; none pauses by default.
+TEST_F(ControlsTest, PauseButton)
+{
+    open_test_screen();
+    install_test_images();
+    struct Case {
+        const char* name;
+        int joy_pause, dying, button;
+        int pauses, lasers;
+    };
+    const Case cases[] = {
+        {"no pause button by default", -1, 0, 5, 0, 0},
+        {"the pause button", 5, 0, 5, 1, 0},
+        {"another button", 5, 0, 6, 0, 0},
+        {"while the ship is dying", 5, 3, 5, 1, 0},
+        {"the fire button set to pause too fires", 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_game_state();
+        settings.joy_pause = c.joy_pause;
+        ship().dying = c.dying;
+        // The key press ends a pause the button may have started.
+        feed({joy_button_down(0, c.button), key_down('x')});
+        EXPECT_EQ(c.pauses, fake_audio.count("pause_music"));
+        EXPECT_EQ(c.lasers, live_lasers());
+    }
+}
+
 TEST_F(ControlsTest, JoystickEventsAreRoutedByCurrentPlayerOnlyWithTwoSticks)
 {
     struct Case {
@@ -288,18 +318,21 @@ std::ostream& operator<<(std::ostream& os, const KeyEffect& e)
               << " pauses " << e.pauses;
 }
 
-KeyEffect press_and_release(const KeyBindings& bindings, int key)
+// `symbol`: what the layout prints on the key (0: unknown, as in old replays).
+KeyEffect press_and_release(const KeyBindings& bindings, int key, int symbol = 0)
 {
     reset_game_state();
     key_bindings = bindings;
     // Moving left first shows what a reverse or a right turn undoes.
     session.controls.left = 1;
     current_player_state().facing = 0;
+    InputEvent down = key_down(key), up = key_up(key);
+    down.index = up.index = symbol;
     // The 'x' ends a pause the key may have started; no binding has it.
-    feed({key_down(key), key_down('x')});
+    feed({down, key_down('x')});
     KeyEffect e;
     e.held = flags_now();
-    feed({key_up(key)});
+    feed({up});
     e.released = flags_now();
     e.lasers = live_lasers();
     e.bombs = 3 - current_player_state().smart_bombs;
@@ -346,6 +379,49 @@ TEST_F(ControlsTest, RemappedKeysReplaceTheWrittenKeys)
             EXPECT_EQ(press_and_release(remapped, written), nothing);
             EXPECT_EQ(press_and_release(DEFAULT_KEY_BINDINGS, c.bound_key), nothing);
         }
+    }
+}
+
+// A key comes by its place on a US keyboard and with the layout's symbol
+// for it. The place decides; a binding left at its default takes the
+// symbol as well, so that thrust and reverse are also on the keys a layout
+// labels 1 and 2 wherever they sit, and so does a number no place has.
+TEST_F(ControlsTest, DefaultBindingsAlsoTakeTheLayoutsSymbol)
+{
+    open_test_screen();
+    install_test_images();
+    KeyBindings remapped_thrust = DEFAULT_KEY_BINDINGS;
+    remapped_thrust.thrust = 't';
+    KeyBindings by_old_symbols = DEFAULT_KEY_BINDINGS;  // as an older file has it for French keys
+    by_old_symbols.thrust = '&';
+    by_old_symbols.reverse = 233;
+    const KeyEffect nothing = press_and_release(DEFAULT_KEY_BINDINGS, 'j');
+    const KeyEffect thrust = press_and_release(DEFAULT_KEY_BINDINGS, KEY_1);
+    const KeyEffect reverse = press_and_release(DEFAULT_KEY_BINDINGS, KEY_2);
+    const KeyEffect pause = press_and_release(DEFAULT_KEY_BINDINGS, KEY_P);
+    struct Case {
+        const char* name;
+        const KeyBindings& bindings;
+        int place, symbol;
+        const KeyEffect& expected;
+    };
+    const Case cases[] = {
+        {"French digit row, as one library reports it", DEFAULT_KEY_BINDINGS, KEY_1, '&', thrust},
+        {"French digit row, as the other reports it", DEFAULT_KEY_BINDINGS, KEY_1, KEY_1, thrust},
+        {"French second key", DEFAULT_KEY_BINDINGS, KEY_2, 233, reverse},
+        {"a 1 elsewhere", DEFAULT_KEY_BINDINGS, 'q', KEY_1, thrust},
+        {"a P elsewhere", DEFAULT_KEY_BINDINGS, 'r', KEY_P, pause},
+        {"the place wins over the symbol", DEFAULT_KEY_BINDINGS, KEY_2, KEY_1, reverse},
+        {"a bound key by its place only", remapped_thrust, 'q', 't', nothing},
+        {"no symbol for a remapped binding", remapped_thrust, 'q', KEY_1, nothing},
+        {"but its place", remapped_thrust, 't', 'y', thrust},
+        {"a number no place has goes by the symbol", by_old_symbols, KEY_1, '&', thrust},
+        {"as does the second", by_old_symbols, KEY_2, 233, reverse},
+        {"and the default it replaced is gone", by_old_symbols, KEY_1, KEY_1, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(press_and_release(c.bindings, c.place, c.symbol), c.expected);
     }
 }
 
