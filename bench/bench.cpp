@@ -322,14 +322,7 @@ static int replay_frames(const char* path)
     set_default_settings();
     scale_option = 1;
     setup_media_headless();
-    ReplayFrameTimes t = time_replay_frames(path, SDL_PLATFORM, wall_ms);
-    if (!t.error.empty()) {
-        fprintf(stderr, "%s\n", t.error.c_str());
-        return 1;
-    }
-    printf("replay frames: %d, median %.3f ms, p90 %.3f ms, %s\n", t.frames, t.median_ms, t.p90_ms,
-           t.as_recorded ? "as recorded" : "NOT as recorded");
-    return t.as_recorded ? 0 : 1;
+    return report_replay_frames(time_replay_frames(path, SDL_PLATFORM, wall_ms));
 }
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "app/replay.h"
@@ -65,4 +66,15 @@ ReplayFrameTimes time_replay_frames(const char* path, const PlatformApi& display
     out.median_ms = percentile(times, 50);
     out.p90_ms = percentile(times, 90);
     return out;
+}
+
+int report_replay_frames(const ReplayFrameTimes& t)
+{
+    if (!t.error.empty()) {
+        fprintf(stderr, "%s\n", t.error.c_str());
+        return 1;
+    }
+    printf("replay frames: %d, median %.3f ms, p90 %.3f ms, %s\n", t.frames, t.median_ms, t.p90_ms,
+           t.as_recorded ? "as recorded" : "NOT as recorded");
+    return t.as_recorded ? 0 : 1;
 }

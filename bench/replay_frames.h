@@ -20,3 +20,7 @@ struct ReplayFrameTimes {
 // Plays every game of the replay file with `display`'s flip and
 // update_rect; media must be set up (the pictures loaded, a screen open).
 ReplayFrameTimes time_replay_frames(const char* path, const PlatformApi& display, double (*wall_ms)());
+
+// Prints the figures in one line (or the error on standard error), in the
+// form bench/web_bench.py reads from both; 0 when the game ended as recorded.
+int report_replay_frames(const ReplayFrameTimes& t);

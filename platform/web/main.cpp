@@ -54,14 +54,7 @@ static int bench_replay_frames(const char* path)
 {
     sound_enabled = 0;
     setup_media_headless();
-    ReplayFrameTimes t = time_replay_frames(path, *platform, page_ms);
-    if (!t.error.empty()) {
-        fprintf(stderr, "%s\n", t.error.c_str());
-        return 1;
-    }
-    printf("replay frames: %d, median %.3f ms, p90 %.3f ms, %s\n", t.frames, t.median_ms, t.p90_ms,
-           t.as_recorded ? "as recorded" : "NOT as recorded");
-    return t.as_recorded ? 0 : 1;
+    return report_replay_frames(time_replay_frames(path, *platform, page_ms));
 }
 
 static const ModeScreens WEB_SCREENS = {GAME_SCREENS.title, game_then_store, options_then_store,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "support/tools.h"
 #include "support/xserver.h"
 
 struct RunResult {
@@ -25,7 +26,6 @@ RunResult run_program(const std::vector<std::string>& args, const std::string& h
 
 std::string make_temp_dir();
 void remove_tree(const std::string& path);
-std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool path_exists(const std::string& path);
 // Names in a directory, without "." and "..".

@@ -15,16 +15,9 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "support/tools.h"
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The text from the heading line `heading` up to the next line starting
 // with `heading_start` (".SH " in the manual page, "## " in the README).

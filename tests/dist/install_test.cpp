@@ -42,14 +42,6 @@ Shell sh(const std::string& cmd)
     return r;
 }
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Single-quoted for the shell (the paths here hold no quotes).
 std::string sq(const std::string& s) { return "'" + s + "'"; }
 

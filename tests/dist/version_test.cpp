@@ -15,16 +15,9 @@
 
 #include "app/cmdline.h"
 #include "app/replay.h"
+#include "support/tools.h"
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const std::string VERSION = PLOX_PROJECT_VERSION;
 const std::string DATE = PLOX_RELEASE_DATE;

@@ -44,14 +44,6 @@ std::string run_output(const std::string& cmd)
     return out;
 }
 
-std::string read_all(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 bool path_exists(const std::string& path)
 {
     struct stat st;
@@ -674,7 +666,7 @@ TEST_F(GameUnderX, KeysTypedDuringTheJingleSignNothing)
     key("q", 1000ms);  // ends the table
     key("Escape");     // quits the title
     EXPECT_EQ(wait_exit(20s), 0) << log();
-    const std::string table = read_all(home + "/.ploxitaner-scores");
+    const std::string table = read_file(home + "/.ploxitaner-scores");
     EXPECT_NE(table.find("\nBAA "), std::string::npos) << table;
 }
 
@@ -684,7 +676,7 @@ TEST_F(GameUnderX, KeysTypedDuringTheJingleSignNothing)
 // and a stop signal ends the program.
 TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
 {
-    const std::string golden = read_all(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
+    const std::string golden = read_file(std::string(PLOX_SOURCE_DIR) + "/tests/replays/one-player.rep");
     // The first frame's answers: Escape, the empty queue, a channel idle,
     // the music off; then the jingle on channel 0, playing 100,000 times.
     std::string input = {1, 2, 54, 0, 0, 0, 0, 2, 4, 6, 0};
@@ -1397,8 +1389,15 @@ TEST_F(GameBesideAnotherWindow, AltTabCostsNoBombAndPauses)
     xdo("keyup Tab");
     std::this_thread::sleep_for(300ms);
     xdo("keyup Alt_L");
-    std::this_thread::sleep_for(700ms);
-    EXPECT_NE(xdo("getactivewindow"), window) << "Alt-Tab did not switch windows";
+    // The window manager switches once it has seen Alt let go: a busy
+    // machine may keep it a while.
+    std::string active = xdo("getactivewindow");
+    for (int i = 0; i < 100 && active == window; ++i) {
+        std::this_thread::sleep_for(50ms);
+        active = xdo("getactivewindow");
+    }
+    ASSERT_NE(active, window) << "Alt-Tab did not switch windows";
+    std::this_thread::sleep_for(300ms);
     Shot paused1 = shot();
     Shot paused2 = changed_shot(paused1);
     ASSERT_TRUE(paused1.ok() && paused2.ok());

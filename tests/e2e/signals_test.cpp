@@ -28,14 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_all(const std::string& path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::string xdo(const std::string& display, const std::string& args)
 {
     std::string cmd = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
@@ -62,7 +54,7 @@ struct Game {
     int signal = 0;
 
     std::string home() const { return dir + "/home"; }
-    std::string log() const { return read_all(dir + "/game.log"); }
+    std::string log() const { return read_file(dir + "/game.log"); }
     void key(const std::string& k) { xdo(x.display, "key --delay 60 " + k); }
 };
 
@@ -182,7 +174,7 @@ TEST_P(SignalsUnderX, EachSignalEndsTheGameWithTheSettingsSaved)
     for (auto& g : games) {
         SCOPED_TRACE("signal " + std::to_string(g->signal));
         EXPECT_EQ(wait_exit(*g, 30s), 0) << g->log();
-        std::string rc = read_all(g->home() + "/.ploxitanerrc");
+        std::string rc = read_file(g->home() + "/.ploxitanerrc");
         EXPECT_NE(rc.find("# Ploxitaner Options File\n\nCONFIG_EFFECTS_VOLUME = 5\n"), std::string::npos) << rc;
         EXPECT_NE(rc.find("SCORE_HIGH = 12345\n"), std::string::npos) << rc;
         const char* music = at == AT_OPTIONS ? "CONFIG_MUSIC_VOLUME = 4\n" : "CONFIG_MUSIC_VOLUME = 5\n";

@@ -18,6 +18,7 @@
 #include "render/draw.h"
 #include "screens/styled_text.h"
 #include "screen_test_support.h"
+#include "support/tools.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +27,6 @@
 #include <sstream>
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 bool path_exists(const std::string& path)
 {

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 std::string missing_tools(std::initializer_list<const char*> names)
@@ -26,4 +28,12 @@ void remove_scratch_dir(const std::string& dir)
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     EXPECT_FALSE(ec) << "could not remove " << dir << ": " << ec.message();
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }

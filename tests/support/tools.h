@@ -13,6 +13,8 @@ bool running_under_ci();
 // Removes a test's scratch folder and everything in it; a failure to do so
 // fails the test (it would leave the next run's files mixed with this one's).
 void remove_scratch_dir(const std::string& dir);
+// A whole file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
 
 // Skips the current test, naming what is missing, when a tool is not
 // installed; fails it instead under CI, so a CI run cannot pass by skipping.
