@@ -187,10 +187,17 @@ fetch_sdl12_source() {
     local src=build-web/src
     SDL12_SOURCE=$(echo "$PWD/$src"/libsdl1.2-*/)
     [ -e "$SDL12_SOURCE/src/video/SDL_surface.c" ] && return 0
-    local codename apt=$PWD/$src/apt
+    local codename mirror apt=$PWD/$src/apt
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    # The archive this machine already installs its packages from.
+    mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
+             awk -v r="$codename" '$2 == r && $3 == "main" { print $1; exit }')
+    if [ -z "$mirror" ]; then
+        echo "no apt source for Debian $codename main to fetch SDL 1.2's source from" >&2
+        return 1
+    fi
     mkdir -p "$apt/lists/partial"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $codename main" \
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $codename main" \
         >"$apt/sources.list"
     local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/none"
                 -o "Dir::State::Lists=$apt/lists" -o "Debug::NoLocking=1")
