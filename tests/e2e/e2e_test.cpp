@@ -361,6 +361,14 @@ int title_height()
     return h;
 }
 
+// How much of the title screen's menu column is lit: its words stand 96
+// rows under the title picture.
+double menu_coverage(const Shot& title)
+{
+    const int th = title_height();
+    return title.coverage(224, th + 96, 480, th + 96 + 128);
+}
+
 TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 {
     start_game();
@@ -381,7 +389,7 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     ASSERT_TRUE(title.ok());
     int th = title_height();
     ASSERT_GT(th, 0);
-    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu items";
+    EXPECT_GT(menu_coverage(title), 0.05) << "no menu items";
     EXPECT_GT(title.coverage(192, th + 96, 224, th + 128), 0.05) << "no arrow at the first item";
     EXPECT_GT(title.coverage(0, 0, 800, th), 0.05) << "no title picture";
 
@@ -549,8 +557,7 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     key("space", 7000ms);  // past the title's reveal, also on a busy machine
     Shot title = shot();
     ASSERT_TRUE(title.ok());
-    int th = title_height();
-    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
+    EXPECT_GT(menu_coverage(title), 0.05) << "no menu on the title screen";
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
     EXPECT_NE(settings_file(), "") << "no settings file in HOME";
@@ -699,8 +706,7 @@ TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
     EXPECT_EQ(wait_exit(1s), -1) << "one Escape ended the program\n" << log();
     Shot title = shot();
     ASSERT_TRUE(title.ok());
-    int th = title_height();
-    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu on the title screen";
+    EXPECT_GT(menu_coverage(title), 0.05) << "no menu on the title screen";
     // The title screen's own Escape quits.
     key("Escape");
     EXPECT_EQ(wait_exit(20s), 0) << log();
@@ -725,7 +731,7 @@ bool title_shown(const Shot& s, int x0, int y0, int scale)
     Shot title = picture_in(s, x0, y0, scale, &mixed);
     const int th = title_height();
     return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
-           title.coverage(224, th + 96, 480, th + 96 + 128) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
+           menu_coverage(title) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
 }
 
 // The X server shows a new full-screen mode when it gets to it; on a busy
@@ -766,7 +772,7 @@ void expect_title_shown(const Shot& s, int x0, int y0, int scale)
     int th = title_height();
     ASSERT_GT(th, 0);
     EXPECT_GT(title.coverage(0, 0, 800, th), 0.05) << "no title picture";
-    EXPECT_GT(title.coverage(224, th + 96, 480, th + 96 + 128), 0.05) << "no menu items";
+    EXPECT_GT(menu_coverage(title), 0.05) << "no menu items";
     EXPECT_EQ(lit_outside(s, x0, y0, 800 * scale, 480 * scale), 0.0) << "not black around the picture";
 }
 
