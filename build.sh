@@ -70,12 +70,13 @@ compiler_launcher() {
 }
 
 # pass NAME COMMAND...: runs one pass of the test command and says how long
-# it took, so a slow pass shows where the time goes.
+# it took and how much processor time it used, so a slow pass shows where
+# the time goes (on a machine of few cores the processor time is the bound).
 pass() {
-    local name=$1 start=$SECONDS
+    local name=$1
     shift
-    "$@"
-    echo "== $name: $((SECONDS - start)) s"
+    local TIMEFORMAT="== $name: %0R s, processor %0U s user + %0S s system"
+    time "$@"
 }
 
 # The player's build: the game and its data only, no tests, no benchmark.
@@ -98,11 +99,13 @@ build_test() {
 }
 
 # The sanitizer build: the game's code instrumented; the asset tool, which
-# is not, comes from the test build instead of being compiled again.
+# is not, comes from the test build instead of being compiled again, and so
+# does the data it wrote there.
 build_sanitize() {
     # shellcheck disable=SC2046
     cmake -S . -B build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-        "-DPLOX_ASSETGEN=$PWD/build-test/assetgen" $(compiler_launcher) >/dev/null
+        "-DPLOX_ASSETGEN=$PWD/build-test/assetgen" "-DPLOX_DATA_FROM=$PWD/build-test/data" \
+        $(compiler_launcher) >/dev/null
     cmake --build build-sanitize -j"$(jobs)"
 }
 
@@ -174,8 +177,11 @@ test_against_sdl12_compat() {
     echo "Testing again against sdl12-compat ($lib)"
     # Not again: the tests that never load SDL (text, install and licence
     # checks, and the asset tool, which does not link it).
+    # Nor the random-play soak, a check of the game's own rules that draws
+    # through the same blits the picture tests compare on both libraries
+    # (its seeded replay, which compares a picture, does run again).
     LD_LIBRARY_PATH="$lib" run_tests "$dir" 600 -E \
-        '^(licence_identifiers|(Docs|Version|Install)\..*|Images\.(RegenerationWritesTheSameBytes|ToolWritesThePngExtrasWithoutADataTree)|Audio\.(RegenerationWritesTheSameSoundsAndMusic|ToolRejectsBrokenSoundAndSongSources))$'
+        '^(licence_identifiers|(Docs|Version|Install)\..*|Images\.(RegenerationWritesTheSameBytes|ToolWritesThePngExtrasWithoutADataTree)|Audio\.(RegenerationWritesTheSameSoundsAndMusic|ToolRejectsBrokenSoundAndSongSources)|Cases/SoakTest\..*)$'
 }
 
 # The browser build in build-web/: classic SDL 1.2 from Debian's source (kept
@@ -207,16 +213,23 @@ fetch_sdl12_source() {
     [ -e "$SDL12_SOURCE/src/video/SDL_surface.c" ] || { echo "SDL 1.2 source not unpacked in $src" >&2; return 1; }
 }
 
+# build_web [DATA]: DATA is a page's data tree a native build already wrote
+# (the test command's own build has one); without it build-web/native
+# writes one.
 build_web() {
     install_missing "${PLAY_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     fetch_sdl12_source
-    cmake -S . -B build-web/native -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
-    cmake --build build-web/native -j"$(jobs)" --target web-music
+    local data=${1:-}
+    if [ -z "$data" ]; then
+        cmake -S . -B build-web/native -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
+        cmake --build build-web/native -j"$(jobs)" --target web-music
+        data=$PWD/build-web/native/web-data
+    fi
     # Debian's emscripten runs its optimiser with the system's node, which
     # finds Debian's JavaScript packages here.
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
     emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DPLOX_SDL12_SOURCE="$SDL12_SOURCE" \
-        -DPLOX_WEB_DATA="$PWD/build-web/native/web-data" >/dev/null
+        -DPLOX_WEB_DATA="$data" >/dev/null
     cmake --build build-web/wasm -j"$(jobs)"
     local f
     for f in index.html ploxitaner.js ploxitaner.wasm ploxitaner.data; do
@@ -225,12 +238,14 @@ build_web() {
     echo "The web build is in build-web/: index.html ploxitaner.js ploxitaner.wasm ploxitaner.data"
 }
 
-# The web pass of the tests: the page built as `web` builds it, the native
-# pictures drawn by build-test's web_reference, then a headless browser
-# driven over the DevTools protocol (tests/web/web_test.py).
+# The web pass of the tests: the page built as `web` builds it, from the
+# data tree build-test writes for it, the native pictures drawn by
+# build-test's web_reference, then a headless browser driven over the
+# DevTools protocol (tests/web/web_test.py).
 test_web() {
     install_missing "${WEB_TEST_PACKAGES[@]}"
-    build_web
+    cmake --build build-test -j"$(jobs)" --target web-music
+    build_web "$PWD/build-test/web-data"
     mkdir -p build-test/web-reference
     (cd build-test && SDL_VIDEODRIVER=dummy ./web_reference web-reference)
     python3 tests/web/web_test.py build-web build-test/web-reference build-test/ploxitaner
@@ -258,6 +273,7 @@ case "${1:-play}" in
         pass "packager's build" build_packager
         pass "packager's tests" test_packager
         echo "== all: $((SECONDS - started)) s"
+        times | tail -1 | sed 's/^/== processor time of all passes (user, system): /'
         ;;
     web)
         build_web
