@@ -117,6 +117,14 @@ run_tests() {
         ctest --output-on-failure --no-tests=error -j"$(test_jobs)" --timeout "$timeout" "$@")
 }
 
+# The instrumented tests, then the end-to-end checks of the test build (built
+# plain: their own work is going over screenshots) against the instrumented
+# game, whose errors end it with a failure the checks see.
+test_sanitized() {
+    run_tests build-sanitize 900
+    PLOX_GAME_DIR=$PWD/build-sanitize run_tests build-test 900 -L '^e2e$'
+}
+
 # A distribution's build, as Debian's tools make it: a build folder named
 # after the machine's triplet, the games layout under /usr, the package
 # flags with every hardening option, no -Werror. Only what its tests need is
@@ -269,7 +277,7 @@ case "${1:-play}" in
         pass "web" test_web
         pass "tests against sdl12-compat" test_against_sdl12_compat build-test
         pass "sanitizer build" build_sanitize
-        pass "tests under sanitizers" run_tests build-sanitize 900
+        pass "tests under sanitizers" test_sanitized
         pass "packager's build" build_packager
         pass "packager's tests" test_packager
         echo "== all: $((SECONDS - started)) s"
