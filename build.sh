@@ -109,6 +109,41 @@ build_sanitize() {
     cmake --build build-sanitize -j"$(jobs)"
 }
 
+# in_background NAME COMMAND...: runs a pass beside the next ones at the
+# lowest priority (idle scheduling where the system has it), so it uses
+# only the processor time they leave and never slows them; its output is
+# kept in a log that finish_background prints, with its outcome.
+background_pid=
+background_log=
+in_background() {
+    local name=$1
+    shift
+    background_log=$(mktemp)
+    set -m  # a process group of its own, so that a failure in front stops all of it
+    (
+        renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+        chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || true
+        pass "$name (behind the other passes)" "$@"
+    ) >"$background_log" 2>&1 &
+    background_pid=$!
+    set +m
+    trap 'kill -- "-$background_pid" 2>/dev/null || true' EXIT
+}
+
+finish_background() {
+    local status=0
+    wait "$background_pid" || status=$?
+    trap - EXIT
+    cat "$background_log"
+    rm -f "$background_log"
+    return "$status"
+}
+
+builds_behind() {
+    build_sanitize
+    build_packager
+}
+
 # run_tests DIR TIMEOUT [CTEST ARGS...]: the tests of one build.
 run_tests() {
     local dir=$1 timeout=$2
@@ -273,12 +308,14 @@ case "${1:-play}" in
         install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         started=$SECONDS
         pass "test build" build_test
+        # The two other builds take the processor time the test passes leave
+        # while they wait on games under Xvfb and on the browser.
+        in_background "sanitizer and packager's builds" builds_behind
         pass "tests" run_tests build-test 600
         pass "web" test_web
         pass "tests against sdl12-compat" test_against_sdl12_compat build-test
-        pass "sanitizer build" build_sanitize
+        finish_background
         pass "tests under sanitizers" test_sanitized
-        pass "packager's build" build_packager
         pass "packager's tests" test_packager
         echo "== all: $((SECONDS - started)) s"
         times | tail -1 | sed 's/^/== processor time of all passes (user, system): /'
