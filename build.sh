@@ -109,39 +109,55 @@ build_sanitize() {
     cmake --build build-sanitize -j"$(jobs)"
 }
 
-# in_background NAME COMMAND...: runs a pass beside the next ones at the
-# lowest priority (idle scheduling where the system has it), so it uses
-# only the processor time they leave and never slows them; its output is
-# kept in a log that finish_background prints, with its outcome.
-background_pid=
-background_log=
+# in_background JOB NAME COMMAND...: runs a pass beside the next ones at the
+# lowest priority (idle scheduling where the system has it), so it takes
+# only the processor time they leave; its output is kept in a log that
+# finish_background JOB prints, with its outcome. A failure in front stops
+# every job still running.
+declare -A background_pid=() background_log=()
 in_background() {
-    local name=$1
-    shift
-    background_log=$(mktemp)
-    set -m  # a process group of its own, so that a failure in front stops all of it
+    local job=$1 name=$2
+    shift 2
+    background_log[$job]=$(mktemp)
+    set -m  # a process group of its own, so that all of it can be stopped
     (
         renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
         chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || true
         pass "$name (behind the other passes)" "$@"
-    ) >"$background_log" 2>&1 &
-    background_pid=$!
+    ) >"${background_log[$job]}" 2>&1 &
+    background_pid[$job]=$!
     set +m
-    trap 'kill -- "-$background_pid" 2>/dev/null || true' EXIT
+    trap stop_background EXIT
+}
+
+stop_background() {
+    local pid
+    for pid in "${background_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 }
 
 finish_background() {
-    local status=0
-    wait "$background_pid" || status=$?
-    trap - EXIT
-    cat "$background_log"
-    rm -f "$background_log"
+    local job=$1 status=0
+    wait "${background_pid[$job]}" || status=$?
+    unset "background_pid[$job]"
+    cat "${background_log[$job]}"
+    rm -f "${background_log[$job]}"
     return "$status"
 }
 
-builds_behind() {
+# Behind the test passes: the instrumented build and its own tests (all but
+# the end-to-end checks, which run in front: they wait on games, and
+# waiting at the lowest priority would make them slow for no gain).
+sanitizer_behind() {
     build_sanitize
-    build_packager
+    echo "== sanitizer build done"
+    run_tests build-sanitize 900
+}
+
+# The end-to-end checks of the test build (built plain: their own work is
+# going over screenshots) against the instrumented game, whose errors end it
+# with a failure the checks see.
+test_sanitized_game() {
+    PLOX_GAME_DIR=$PWD/build-sanitize run_tests build-test 900 -L '^e2e$'
 }
 
 # run_tests DIR TIMEOUT [CTEST ARGS...]: the tests of one build.
@@ -150,14 +166,6 @@ run_tests() {
     shift 2
     (cd "$dir" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --output-on-failure --no-tests=error -j"$(test_jobs)" --timeout "$timeout" "$@")
-}
-
-# The instrumented tests, then the end-to-end checks of the test build (built
-# plain: their own work is going over screenshots) against the instrumented
-# game, whose errors end it with a failure the checks see.
-test_sanitized() {
-    run_tests build-sanitize 900
-    PLOX_GAME_DIR=$PWD/build-sanitize run_tests build-test 900 -L '^e2e$'
 }
 
 # A distribution's build, as Debian's tools make it: a build folder named
@@ -223,8 +231,10 @@ test_against_sdl12_compat() {
     # Nor the random-play soak, a check of the game's own rules that draws
     # through the same blits the picture tests compare on both libraries
     # (its seeded replay, which compares a picture, does run again).
+    # Nor the mix check, which measures the project's own music and effects
+    # through the same mixer on either library.
     LD_LIBRARY_PATH="$lib" run_tests "$dir" 600 -E \
-        '^(licence_identifiers|(Docs|Version|Install)\..*|Images\.(RegenerationWritesTheSameBytes|ToolWritesThePngExtrasWithoutADataTree)|Audio\.(RegenerationWritesTheSameSoundsAndMusic|ToolRejectsBrokenSoundAndSongSources)|Cases/SoakTest\..*)$'
+        '^(licence_identifiers|(Docs|Version|Install|MixCheck)\..*|Images\.(RegenerationWritesTheSameBytes|ToolWritesThePngExtrasWithoutADataTree)|Audio\.(RegenerationWritesTheSameSoundsAndMusic|ToolRejectsBrokenSoundAndSongSources)|Cases/SoakTest\..*)$'
 }
 
 # The browser build in build-web/: classic SDL 1.2 from Debian's source (kept
@@ -288,9 +298,11 @@ build_web() {
 test_web() {
     install_missing "${WEB_TEST_PACKAGES[@]}"
     cmake --build build-test -j"$(jobs)" --target web-music
-    build_web "$PWD/build-test/web-data"
     mkdir -p build-test/web-reference
-    (cd build-test && SDL_VIDEODRIVER=dummy ./web_reference web-reference)
+    (cd build-test && SDL_VIDEODRIVER=dummy ./web_reference web-reference) &
+    local reference=$!
+    build_web "$PWD/build-test/web-data"
+    wait "$reference"
     python3 tests/web/web_test.py build-web build-test/web-reference build-test/ploxitaner
 }
 
@@ -308,17 +320,26 @@ case "${1:-play}" in
         install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         started=$SECONDS
         pass "test build" build_test
-        # The two other builds take the processor time the test passes leave
-        # while they wait on games under Xvfb and on the browser.
-        in_background "sanitizer and packager's builds" builds_behind
-        pass "tests" run_tests build-test 600
+        # The other builds, and the instrumented tests, take the processor
+        # time the passes in front leave while they wait on games under Xvfb
+        # and on the browser.
+        in_background sanitizer "sanitizer build and tests" sanitizer_behind
+        in_background packager "packager's build" build_packager
+        # The random-play soak runs under the sanitizers only: there it
+        # checks every rule it checks here, and memory and undefined
+        # behaviour besides.
+        pass "tests" run_tests build-test 600 -E '^Cases/SoakTest\.'
         pass "web" test_web
         pass "tests against sdl12-compat" test_against_sdl12_compat build-test
-        finish_background
-        pass "tests under sanitizers" test_sanitized
+        finish_background sanitizer
+        pass "the instrumented game under the end-to-end checks" test_sanitized_game
+        finish_background packager
         pass "packager's tests" test_packager
         echo "== all: $((SECONDS - started)) s"
-        times | tail -1 | sed 's/^/== processor time of all passes (user, system): /'
+        times_file=$(mktemp)
+        times >"$times_file"   # not in a pipe: a subshell would count only itself
+        echo "== processor time of all passes (user, system): $(tail -1 "$times_file")"
+        rm -f "$times_file"
         ;;
     web)
         build_web
