@@ -109,21 +109,20 @@ build_sanitize() {
     cmake --build build-sanitize -j"$(jobs)"
 }
 
-# in_background JOB low|idle NAME COMMAND...: runs a pass beside the next
-# ones at a low priority (nice 19), or at the lowest (idle scheduling where
-# the system has it: only what every other job leaves), so it takes only
-# the processor time the passes in front leave; its output is kept in a log
-# that finish_background JOB prints, with its outcome. A failure in front
-# stops every job still running.
+# in_background JOB NAME COMMAND...: runs a pass beside the next ones at the
+# lowest priority (idle scheduling where the system has it, else nice 19),
+# so it takes only the processor time the passes in front leave; its output
+# is kept in a log that finish_background JOB prints, with its outcome. A
+# failure in front stops every job still running.
 declare -A background_pid=() background_log=()
 in_background() {
-    local job=$1 priority=$2 name=$3
-    shift 3
+    local job=$1 name=$2
+    shift 2
     background_log[$job]=$(mktemp)
     set -m  # a process group of its own, so that all of it can be stopped
     (
         renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
-        [ "$priority" = idle ] && { chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || true; }
+        chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || true
         pass "$name (behind the other passes)" "$@"
     ) >"${background_log[$job]}" 2>&1 &
     background_pid[$job]=$!
@@ -147,7 +146,7 @@ finish_background() {
 
 # Behind the test passes: the instrumented build and its own tests. The
 # end-to-end checks of its game run in front, once it is built (they wait
-# on games, and waiting at a low priority would only make them slow).
+# on games, and waiting at the lowest priority would only make them slow).
 SANITIZER_BUILT=build-sanitize/.built
 sanitizer_behind() {
     build_sanitize
@@ -336,8 +335,8 @@ case "${1:-play}" in
         # time the passes in front leave while they wait on games under Xvfb
         # and on the browser.
         rm -f "$SANITIZER_BUILT"
-        in_background sanitizer low "sanitizer build and tests" sanitizer_behind
-        in_background packager idle "packager's build" build_packager
+        in_background sanitizer "sanitizer build and tests" sanitizer_behind
+        in_background packager "packager's build" build_packager
         # The random-play soak runs under the sanitizers only: there it
         # checks every rule it checks here, and memory and undefined
         # behaviour besides.
