@@ -47,7 +47,7 @@ WEB_TEST_PACKAGES=(chromium python3)
 install_missing() {
     local missing=()
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
@@ -232,7 +232,11 @@ test_against_sdl12_compat() {
         dpkg -x "$root"/libsdl1.2-compat_*.deb "$root"
         lib=$(echo "$root"/usr/lib/*/sdl12-compat)
     fi
-    if ! LD_LIBRARY_PATH="$lib" ldd "$dir/ploxitaner" | grep -q "$lib/libSDL-1.2"; then
+    # The loader's answer is read whole first: grep -q leaving a pipe early
+    # would make ldd fail on a busy machine (pipefail), as if it were wrong.
+    local loads
+    loads=$(LD_LIBRARY_PATH="$lib" ldd "$dir/ploxitaner")
+    if [[ "$loads" != *"$lib/libSDL-1.2"* ]]; then
         echo "sdl12-compat from $lib is not what the game loads" >&2
         return 1
     fi
@@ -260,8 +264,9 @@ fetch_sdl12_source() {
     local codename mirror apt=$PWD/$src/apt
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     # The archive this machine already installs its packages from.
+    # (awk reads to the end: leaving the pipe early would fail apt-get.)
     mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
-             awk -v r="$codename" '$2 == r && $3 == "main" { print $1; exit }')
+             awk -v r="$codename" '$2 == r && $3 == "main" && !found { print $1; found = 1 }')
     if [ -z "$mirror" ]; then
         echo "no apt source for Debian $codename main to fetch SDL 1.2's source from" >&2
         return 1
