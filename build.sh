@@ -47,7 +47,7 @@ WEB_TEST_PACKAGES=(chromium python3)
 install_missing() {
     local missing=()
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
@@ -70,12 +70,13 @@ compiler_launcher() {
 }
 
 # pass NAME COMMAND...: runs one pass of the test command and says how long
-# it took, so a slow pass shows where the time goes.
+# it took and how much processor time it used, so a slow pass shows where
+# the time goes (on a machine of few cores the processor time is the bound).
 pass() {
-    local name=$1 start=$SECONDS
+    local name=$1
     shift
-    "$@"
-    echo "== $name: $((SECONDS - start)) s"
+    local TIMEFORMAT="== $name: %0R s, processor %0U s user + %0S s system"
+    time "$@"
 }
 
 # The player's build: the game and its data only, no tests, no benchmark.
@@ -98,12 +99,76 @@ build_test() {
 }
 
 # The sanitizer build: the game's code instrumented; the asset tool, which
-# is not, comes from the test build instead of being compiled again.
+# is not, comes from the test build instead of being compiled again, and so
+# does the data it wrote there.
 build_sanitize() {
     # shellcheck disable=SC2046
     cmake -S . -B build-sanitize -DPLOX_WERROR=ON -DPLOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-        "-DPLOX_ASSETGEN=$PWD/build-test/assetgen" $(compiler_launcher) >/dev/null
+        "-DPLOX_ASSETGEN=$PWD/build-test/assetgen" "-DPLOX_DATA_FROM=$PWD/build-test/data" \
+        $(compiler_launcher) >/dev/null
     cmake --build build-sanitize -j"$(jobs)"
+}
+
+# in_background JOB NAME COMMAND...: runs a pass beside the next ones at the
+# lowest priority (idle scheduling where the system has it, else nice 19),
+# so it takes only the processor time the passes in front leave; its output
+# is kept in a log that finish_background JOB prints, with its outcome. A
+# failure in front stops every job still running.
+declare -A background_pid=() background_log=()
+in_background() {
+    local job=$1 name=$2
+    shift 2
+    background_log[$job]=$(mktemp)
+    set -m  # a process group of its own, so that all of it can be stopped
+    (
+        renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+        chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || true
+        pass "$name (behind the other passes)" "$@"
+    ) >"${background_log[$job]}" 2>&1 &
+    background_pid[$job]=$!
+    set +m
+    trap stop_background EXIT
+}
+
+stop_background() {
+    local pid
+    for pid in "${background_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+
+finish_background() {
+    local job=$1 status=0
+    wait "${background_pid[$job]}" || status=$?
+    unset "background_pid[$job]"
+    cat "${background_log[$job]}"
+    rm -f "${background_log[$job]}"
+    return "$status"
+}
+
+# Behind the test passes: the instrumented build and its own tests. The
+# end-to-end checks of its game run in front, once it is built (they wait
+# on games, and waiting at the lowest priority would only make them slow).
+SANITIZER_BUILT=build-sanitize/.built
+sanitizer_behind() {
+    build_sanitize
+    touch "$SANITIZER_BUILT"
+    run_tests build-sanitize 900
+}
+
+await_sanitizer_build() {
+    while [ ! -e "$SANITIZER_BUILT" ]; do
+        if ! kill -0 "${background_pid[sanitizer]}" 2>/dev/null; then
+            finish_background sanitizer   # ended unbuilt: its log says why
+            return 1
+        fi
+        sleep 1
+    done
+}
+
+# The end-to-end checks of the test build (built plain: their own work is
+# going over screenshots) against the instrumented game, whose errors end it
+# with a failure the checks see.
+test_sanitized_game() {
+    PLOX_GAME_DIR=$PWD/build-sanitize run_tests build-test 900 -L '^e2e$'
 }
 
 # run_tests DIR TIMEOUT [CTEST ARGS...]: the tests of one build.
@@ -167,15 +232,24 @@ test_against_sdl12_compat() {
         dpkg -x "$root"/libsdl1.2-compat_*.deb "$root"
         lib=$(echo "$root"/usr/lib/*/sdl12-compat)
     fi
-    if ! LD_LIBRARY_PATH="$lib" ldd "$dir/ploxitaner" | grep -q "$lib/libSDL-1.2"; then
+    # The loader's answer is read whole first: grep -q leaving a pipe early
+    # would make ldd fail on a busy machine (pipefail), as if it were wrong.
+    local loads
+    loads=$(LD_LIBRARY_PATH="$lib" ldd "$dir/ploxitaner")
+    if [[ "$loads" != *"$lib/libSDL-1.2"* ]]; then
         echo "sdl12-compat from $lib is not what the game loads" >&2
         return 1
     fi
     echo "Testing again against sdl12-compat ($lib)"
     # Not again: the tests that never load SDL (text, install and licence
     # checks, and the asset tool, which does not link it).
+    # Nor the random-play soak, a check of the game's own rules that draws
+    # through the same blits the picture tests compare on both libraries
+    # (its seeded replay, which compares a picture, does run again).
+    # Nor the mix check, which measures the project's own music and effects
+    # through the same mixer on either library.
     LD_LIBRARY_PATH="$lib" run_tests "$dir" 600 -E \
-        '^(licence_identifiers|(Docs|Version|Install)\..*|Images\.(RegenerationWritesTheSameBytes|ToolWritesThePngExtrasWithoutADataTree)|Audio\.(RegenerationWritesTheSameSoundsAndMusic|ToolRejectsBrokenSoundAndSongSources))$'
+        '^(licence_identifiers|(Docs|Version|Install|MixCheck)\..*|Images\.(RegenerationWritesTheSameBytes|ToolWritesThePngExtrasWithoutADataTree)|Audio\.(RegenerationWritesTheSameSoundsAndMusic|ToolRejectsBrokenSoundAndSongSources)|Cases/SoakTest\..*)$'
 }
 
 # The browser build in build-web/: classic SDL 1.2 from Debian's source (kept
@@ -190,8 +264,9 @@ fetch_sdl12_source() {
     local codename mirror apt=$PWD/$src/apt
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     # The archive this machine already installs its packages from.
+    # (awk reads to the end: leaving the pipe early would fail apt-get.)
     mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
-             awk -v r="$codename" '$2 == r && $3 == "main" { print $1; exit }')
+             awk -v r="$codename" '$2 == r && $3 == "main" && !found { print $1; found = 1 }')
     if [ -z "$mirror" ]; then
         echo "no apt source for Debian $codename main to fetch SDL 1.2's source from" >&2
         return 1
@@ -207,16 +282,23 @@ fetch_sdl12_source() {
     [ -e "$SDL12_SOURCE/src/video/SDL_surface.c" ] || { echo "SDL 1.2 source not unpacked in $src" >&2; return 1; }
 }
 
+# build_web [DATA]: DATA is a page's data tree a native build already wrote
+# (the test command's own build has one); without it build-web/native
+# writes one.
 build_web() {
     install_missing "${PLAY_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     fetch_sdl12_source
-    cmake -S . -B build-web/native -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
-    cmake --build build-web/native -j"$(jobs)" --target web-music
+    local data=${1:-}
+    if [ -z "$data" ]; then
+        cmake -S . -B build-web/native -DPLOX_TESTS=OFF -DPLOX_WERROR=OFF -DPLOX_SANITIZE=OFF >/dev/null
+        cmake --build build-web/native -j"$(jobs)" --target web-music
+        data=$PWD/build-web/native/web-data
+    fi
     # Debian's emscripten runs its optimiser with the system's node, which
     # finds Debian's JavaScript packages here.
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
     emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DPLOX_SDL12_SOURCE="$SDL12_SOURCE" \
-        -DPLOX_WEB_DATA="$PWD/build-web/native/web-data" >/dev/null
+        -DPLOX_WEB_DATA="$data" >/dev/null
     cmake --build build-web/wasm -j"$(jobs)"
     local f
     for f in index.html ploxitaner.js ploxitaner.wasm ploxitaner.data; do
@@ -225,14 +307,18 @@ build_web() {
     echo "The web build is in build-web/: index.html ploxitaner.js ploxitaner.wasm ploxitaner.data"
 }
 
-# The web pass of the tests: the page built as `web` builds it, the native
-# pictures drawn by build-test's web_reference, then a headless browser
-# driven over the DevTools protocol (tests/web/web_test.py).
+# The web pass of the tests: the page built as `web` builds it, from the
+# data tree build-test writes for it, the native pictures drawn by
+# build-test's web_reference, then a headless browser driven over the
+# DevTools protocol (tests/web/web_test.py).
 test_web() {
     install_missing "${WEB_TEST_PACKAGES[@]}"
-    build_web
+    cmake --build build-test -j"$(jobs)" --target web-music
     mkdir -p build-test/web-reference
-    (cd build-test && SDL_VIDEODRIVER=dummy ./web_reference web-reference)
+    (cd build-test && SDL_VIDEODRIVER=dummy ./web_reference web-reference) &
+    local reference=$!
+    build_web "$PWD/build-test/web-data"
+    wait "$reference"
     python3 tests/web/web_test.py build-web build-test/web-reference build-test/ploxitaner
 }
 
@@ -250,14 +336,28 @@ case "${1:-play}" in
         install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         started=$SECONDS
         pass "test build" build_test
-        pass "tests" run_tests build-test 600
+        # The other builds, and the instrumented tests, take the processor
+        # time the passes in front leave while they wait on games under Xvfb
+        # and on the browser.
+        rm -f "$SANITIZER_BUILT"
+        in_background sanitizer "sanitizer build and tests" sanitizer_behind
+        in_background packager "packager's build" build_packager
+        # The random-play soak runs under the sanitizers only: there it
+        # checks every rule it checks here, and memory and undefined
+        # behaviour besides.
+        pass "tests" run_tests build-test 600 -E '^Cases/SoakTest\.'
         pass "web" test_web
         pass "tests against sdl12-compat" test_against_sdl12_compat build-test
-        pass "sanitizer build" build_sanitize
-        pass "tests under sanitizers" run_tests build-sanitize 900
-        pass "packager's build" build_packager
+        await_sanitizer_build
+        pass "the instrumented game under the end-to-end checks" test_sanitized_game
+        finish_background sanitizer
+        finish_background packager
         pass "packager's tests" test_packager
         echo "== all: $((SECONDS - started)) s"
+        times_file=$(mktemp)
+        times >"$times_file"   # not in a pipe: a subshell would count only itself
+        echo "== processor time of all passes (user, system): $(tail -1 "$times_file")"
+        rm -f "$times_file"
         ;;
     web)
         build_web

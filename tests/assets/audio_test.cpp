@@ -624,6 +624,20 @@ struct DiskMixer {
     }
 };
 
+// A capture's running energy: the RMS level of any stretch in two reads,
+// so sliding windows over a whole track cost one pass over it.
+struct Energy {
+    std::vector<double> sum;  // sum[i]: the squares of samples 0 to i - 1
+    explicit Energy(const std::vector<int16_t>& s) : sum(s.size() + 1, 0.0)
+    {
+        for (size_t i = 0; i < s.size(); ++i) sum[i + 1] = sum[i] + (double)s[i] * s[i];
+    }
+    double db(size_t from, size_t to) const
+    {
+        return 10.0 * log10((sum[to] - sum[from]) / (double)(to - from) / (32768.0 * 32768.0) + 1e-20);
+    }
+};
+
 double rms_db(const std::vector<int16_t>& s, size_t from, size_t to)
 {
     double sum = 0.0;
@@ -671,19 +685,20 @@ TEST(Audio, EveryTrackPlaysAtOneLoudnessThroughTheMixer)
         std::vector<int16_t> s = play_track(t, 160.0, &ended);
         EXPECT_TRUE(ended) << "longer than 160 s";
         ASSERT_GT(s.size(), (size_t)44100 * 2 * 50);
-        EXPECT_NEAR(rms_db(s, 0, s.size()), TARGET_DB, 1.0);
+        const Energy energy(s);
+        EXPECT_NEAR(energy.db(0, s.size()), TARGET_DB, 1.0);
         // The last seconds are the ending's fade, whatever the tune.
         const size_t second = 44100 * 2, ending = 3 * second;
         bool heard_in_play = t != MUSIC_TITLE && t != MUSIC_OPTIONS;
         if (heard_in_play) {
             for (size_t at = 0; at + 8 * second + ending <= s.size(); at += second)
-                EXPECT_GE(rms_db(s, at, at + 8 * second), TARGET_DB - 6.0) << "8 s from " << at / second << " s";
+                EXPECT_GE(energy.db(at, at + 8 * second), TARGET_DB - 6.0) << "8 s from " << at / second << " s";
         }
         // The modules' sections rise and fall: 4 s stretches several dB apart.
         if (is_ogg(MUSIC_PATHS[t])) continue;
         double quiet = 0.0, loud = -200.0;
         for (size_t at = 0; at + 4 * second + ending <= s.size(); at += second / 2) {
-            double d = rms_db(s, at, at + 4 * second);
+            double d = energy.db(at, at + 4 * second);
             quiet = at == 0 ? d : std::min(quiet, d);
             loud = std::max(loud, d);
         }

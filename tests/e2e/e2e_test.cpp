@@ -143,8 +143,8 @@ protected:
     }
 
     void start_game(const std::vector<std::string>& extra_args = {},
-                    std::string program = std::string(PLOX_BUILD_DIR) + "/ploxitaner",
-                    std::string dir = PLOX_BUILD_DIR)
+                    std::string program = game_dir() + "/ploxitaner",
+                    std::string dir = game_dir())
     {
         exit_status = -1;
         std::vector<std::string> argv = {program};
@@ -355,7 +355,7 @@ double lit_outside(const Shot& s, int x0, int y0, int w, int h)
 
 int title_height()
 {
-    SDL_Surface* s = SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/data/images/title/title.bmp").c_str());
+    SDL_Surface* s = SDL_LoadBMP((game_dir() + "/data/images/title/title.bmp").c_str());
     int h = s ? s->h : 0;
     if (s) SDL_FreeSurface(s);
     return h;
@@ -492,7 +492,7 @@ std::string launcher_err_without_home(const std::string& launcher, const std::st
 TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
 {
     std::string prefix = tmp + "/prefix with space";
-    std::string install = "cmake --install '" + std::string(PLOX_BUILD_DIR) + "' --prefix '" + prefix + "' >'" +
+    std::string install = "cmake --install '" + game_dir() + "' --prefix '" + prefix + "' >'" +
                           tmp + "/install.log' 2>&1";
     ASSERT_EQ(system(install.c_str()), 0) << "cmake --install failed, see " << tmp << "/install.log";
     // In the layout the tree was configured with (a packager's games
@@ -591,7 +591,7 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     key("Escape");
     ASSERT_EQ(wait_exit(20s), 0) << log();
 
-    std::string verify = run_output("cd '" + std::string(PLOX_BUILD_DIR) + "' && HOME='" + home +
+    std::string verify = run_output("cd '" + game_dir() + "' && HOME='" + home +
                                     "' ./ploxitaner --replay '" + replay + "' --verify 2>/dev/null");
     EXPECT_NE(verify.find("Game 1, 1 player: score "), std::string::npos) << verify;
     EXPECT_NE(verify.find(": as recorded"), std::string::npos) << verify;
@@ -1174,12 +1174,12 @@ protected:
     // cannot end up on the X server instead.
     void start_wayland_game(const std::vector<std::string>& extra_args)
     {
-        std::vector<std::string> argv = {std::string(PLOX_BUILD_DIR) + "/ploxitaner"};
+        std::vector<std::string> argv = {game_dir() + "/ploxitaner"};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
         game = spawn(argv,
                      {"DISPLAY=", "HOME=" + home, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tmp + "/audio.raw",
                       "SDL_VIDEODRIVER=wayland", "XDG_RUNTIME_DIR=" + runtime_dir, "WAYLAND_DISPLAY=" + socket},
-                     PLOX_BUILD_DIR, tmp + "/game.log");
+                     game_dir(), tmp + "/game.log");
         xdo("mousemove 640 400");
     }
 };
@@ -1263,7 +1263,7 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
 Shot load_picture(const std::string& name)
 {
     Shot p;
-    SDL_Surface* raw = SDL_LoadBMP((std::string(PLOX_BUILD_DIR) + "/data/images/" + name).c_str());
+    SDL_Surface* raw = SDL_LoadBMP((game_dir() + "/data/images/" + name).c_str());
     if (!raw) return p;
     SDL_PixelFormat rgb = {};
     rgb.BitsPerPixel = 24;
@@ -1547,7 +1547,7 @@ TEST(NoDisplay, OneLineAndExitStatusOne)
             int out = open((tmp + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open((tmp + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int in = open("/dev/null", O_RDONLY);
-            if (out < 0 || err < 0 || in < 0 || chdir(PLOX_BUILD_DIR) != 0) _exit(126);
+            if (out < 0 || err < 0 || in < 0 || chdir(game_dir().c_str()) != 0) _exit(126);
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);

@@ -95,7 +95,7 @@ protected:
         g.pid = fork();
         if (g.pid == 0) {
             setpgid(0, 0);
-            if (chdir(PLOX_BUILD_DIR) != 0) _exit(127);
+            if (chdir(game_dir().c_str()) != 0) _exit(127);
             int fd = open((g.dir + "/game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
                 dup2(fd, 1);
@@ -105,7 +105,7 @@ protected:
             setenv("HOME", g.home().c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execl(PLOX_BUILD_DIR "/ploxitaner", "ploxitaner", static_cast<char*>(nullptr));
+            execl((game_dir() + "/ploxitaner").c_str(), "ploxitaner", static_cast<char*>(nullptr));
             _exit(127);
         }
     }

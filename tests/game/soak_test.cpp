@@ -23,7 +23,7 @@ namespace {
 
 // --- virtual clock, scripted events, quiet audio ----------------------------
 
-uint32_t clock_ms = 0;
+uint32_t soak_clock_ms = 0;
 
 const int MAX_FRAME_EVENTS = 16;
 InputEvent frame_events[MAX_FRAME_EVENTS];
@@ -41,8 +41,8 @@ void clear_events()
     frame_event_next = 0;
 }
 
-uint32_t soak_ticks() { return clock_ms; }
-void soak_delay(uint32_t ms) { clock_ms += ms; }
+uint32_t soak_ticks() { return soak_clock_ms; }
+void soak_delay(uint32_t ms) { soak_clock_ms += ms; }
 int soak_poll(InputEvent* out)
 {
     if (frame_event_next >= frame_event_count) return 0;
@@ -67,16 +67,16 @@ int soak_play(int channel, int sound)
     if (c < 0) {
         c = -1;
         for (int i = 0; i < SOAK_CHANNELS && c < 0; ++i)
-            if (channel_busy_until[i] <= clock_ms) c = i;
+            if (channel_busy_until[i] <= soak_clock_ms) c = i;
         if (c < 0) return -1;
     }
     if (c >= SOAK_CHANNELS) return -1;
-    channel_busy_until[c] = clock_ms + 150 + static_cast<uint32_t>(sound % 9) * 90;
+    channel_busy_until[c] = soak_clock_ms + 150 + static_cast<uint32_t>(sound % 9) * 90;
     return c;
 }
 int soak_playing(int channel)
 {
-    return channel >= 0 && channel < SOAK_CHANNELS && channel_busy_until[channel] > clock_ms;
+    return channel >= 0 && channel < SOAK_CHANNELS && channel_busy_until[channel] > soak_clock_ms;
 }
 void soak_halt(int channel)
 {
@@ -87,9 +87,9 @@ void soak_volume(int) {}
 void soak_music(int track)
 {
     ++music_starts;
-    music_until = clock_ms + 20000 + static_cast<uint32_t>(track) * 1500;
+    music_until = soak_clock_ms + 20000 + static_cast<uint32_t>(track) * 1500;
 }
-int soak_music_playing() { return music_until > clock_ms; }
+int soak_music_playing() { return music_until > soak_clock_ms; }
 void soak_halt_music() { music_until = 0; }
 void soak_nothing() {}
 
@@ -111,7 +111,7 @@ struct RestoreAfterSoak {
 
 void install_soak_doubles()
 {
-    clock_ms = 0;
+    soak_clock_ms = 0;
     flips = 0;
     music_until = 0;
     music_starts = 0;

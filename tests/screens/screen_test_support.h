@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -49,21 +50,23 @@ inline bool cell_is_black(int col, int row)
     return true;
 }
 
-// Whole-screen snapshot, for comparing a fast path with a reference.
+// Whole-screen snapshot, for comparing a fast path with a reference. Row
+// copies and a whole-buffer compare first: tests take hundreds of these,
+// and pixel loops are slow in the unoptimised sanitizer build.
 inline std::vector<Uint32> snapshot_screen()
 {
-    std::vector<Uint32> out(static_cast<size_t>(screen->w) * screen->h);
+    const size_t w = static_cast<size_t>(screen->w);
+    std::vector<Uint32> out(w * screen->h);
     SDL_LockSurface(screen);
-    for (int y = 0; y < screen->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
-        for (int x = 0; x < screen->w; ++x) out[static_cast<size_t>(y) * screen->w + x] = row[x];
-    }
+    for (int y = 0; y < screen->h; ++y)
+        memcpy(&out[y * w], static_cast<Uint8*>(screen->pixels) + y * screen->pitch, w * sizeof(Uint32));
     SDL_UnlockSurface(screen);
     return out;
 }
 
 inline int count_differences(const std::vector<Uint32>& a, const std::vector<Uint32>& b)
 {
+    if (a.size() == b.size() && !memcmp(a.data(), b.data(), a.size() * sizeof(Uint32))) return 0;
     int n = 0;
     for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;

@@ -24,16 +24,16 @@ namespace {
 // frame it is told to, and every 300 frames after that, when the stop has
 // evidently been ignored, presses Escape so that the screen (and a game
 // with its pause) ends and the test fails instead of hanging.
-int frames = 0;
+int stop_clock_frames = 0;
 int stop_in_frame = 0;
 bool ignored = false;
 
 void stopping_delay(uint32_t ms)
 {
     FAKE_PLATFORM.delay(ms);
-    ++frames;
-    if (frames == stop_in_frame) fake_platform.stop = true;
-    if (frames > stop_in_frame && (frames - stop_in_frame) % 300 == 0) {
+    ++stop_clock_frames;
+    if (stop_clock_frames == stop_in_frame) fake_platform.stop = true;
+    if (stop_clock_frames > stop_in_frame && (stop_clock_frames - stop_in_frame) % 300 == 0) {
         ignored = true;
         push_event(key_down(KEY_ESCAPE));
     }
@@ -61,7 +61,7 @@ protected:
         stopping_platform = FAKE_PLATFORM;
         stopping_platform.delay = stopping_delay;
         platform = &stopping_platform;
-        frames = 0;
+        stop_clock_frames = 0;
         stop_in_frame = frame;
         ignored = false;
         session = GameSession{};

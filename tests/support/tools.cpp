@@ -37,3 +37,12 @@ std::string read_file(const std::string& path)
     s << in.rdbuf();
     return s.str();
 }
+
+const std::string& game_dir()
+{
+    static const std::string dir = [] {
+        const char* other = getenv("PLOX_GAME_DIR");
+        return std::string(other && *other ? other : PLOX_BUILD_DIR);
+    }();
+    return dir;
+}

@@ -15,6 +15,11 @@ bool running_under_ci();
 void remove_scratch_dir(const std::string& dir);
 // A whole file's bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
+// The build whose game the end-to-end tests start, install and read the
+// data of: this one, unless PLOX_GAME_DIR names another build of the same
+// source (the sanitizer pass has these checks, built plain, drive its
+// instrumented game).
+const std::string& game_dir();
 
 // Skips the current test, naming what is missing, when a tool is not
 // installed; fails it instead under CI, so a CI run cannot pass by skipping.

@@ -7,13 +7,6 @@
 
 namespace {
 
-int fragments(int image)
-{
-    int n = 0;
-    for (const Particle& p : particles) n += p.alive && p.image == image;
-    return n;
-}
-
 bool was_hit(const Enemy& e) { return !e.alive || e.hit_points != 20; }
 
 // The ship at world x 1000 is shown at screen x 128, so a view x v is the

@@ -9,13 +9,6 @@
 
 namespace {
 
-int fragments(int image)
-{
-    int n = 0;
-    for (const Particle& p : particles) n += p.alive && p.image == image;
-    return n;
-}
-
 void penguinoid_frame()
 {
     session.frame_counter += 1;

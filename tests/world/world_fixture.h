@@ -51,6 +51,14 @@ inline void reset_world(int level = 1, uint32_t seed = 1234)
     message_timer = 0;
 }
 
+// The live particles showing `image`: the fragments an explosion left.
+inline int fragments(int image)
+{
+    int n = 0;
+    for (const Particle& p : particles) n += p.alive && p.image == image;
+    return n;
+}
+
 // Land from `row` down to the bottom in every column of the current grid.
 inline void flat_land(int row)
 {
