@@ -177,11 +177,13 @@ static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
 // system offers them: 164 pictures' worth of fresh 4 KB pages, each
 // faulted in on its first write, were a good part of the loading time.
 // Only what is used is ever touched; the pictures live as long as the game.
+// The pause screen's frozen copy of the screen takes its pixels from here
+// too, from the huge page the last pictures only began.
 static const size_t PICTURE_ARENA_BYTES = size_t{64} << 20;
 static Uint8* picture_arena;
 static size_t picture_arena_used;
 
-static Uint8* picture_memory(size_t bytes)
+Uint8* lasting_pixels(size_t bytes)
 {
     if (!picture_arena) {
         void* m = mmap(nullptr, PICTURE_ARENA_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
@@ -199,12 +201,60 @@ static Uint8* picture_memory(size_t bytes)
     return p;
 }
 
+// The file being loaded, read whole into one buffer that every picture
+// reuses: mapping and unmapping each of 164 files cost more than the
+// copy, and the buffer stays in the cache for the conversion.
+struct FileBuffer {
+    Uint8* bytes = nullptr;
+    size_t capacity = 0;
+};
+static FileBuffer file_buffer;
+
+static const Uint8* read_whole_file(int fd, size_t size)
+{
+    if (size > file_buffer.capacity) {
+        Uint8* grown = static_cast<Uint8*>(std::realloc(file_buffer.bytes, size));
+        if (!grown) return nullptr;
+        file_buffer = {grown, size};
+    }
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = read(fd, file_buffer.bytes + done, size - done);
+        if (n <= 0) return nullptr;
+        done += static_cast<size_t>(n);
+    }
+    return file_buffer.bytes;
+}
+
+static void release_file_buffer()
+{
+    std::free(file_buffer.bytes);
+    file_buffer = {};
+}
+
+// A file's pixel is blue, green, red: on the usual display (red at bit
+// 16, blue at bit 0) the same bytes in the same order, so four pixels are
+// three 32-bit words taken apart.
+static void convert_row_same_order(const Uint8* from, Uint32* to, int w)
+{
+    int x = 0;
+    for (; x + 4 <= w; x += 4, from += 12) {
+        Uint32 a, b, c;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + 4, 4);
+        std::memcpy(&c, from + 8, 4);
+        to[x] = a & 0xFFFFFF;
+        to[x + 1] = (a >> 24 | b << 8) & 0xFFFFFF;
+        to[x + 2] = (b >> 16 | c << 16) & 0xFFFFFF;
+        to[x + 3] = c >> 8;
+    }
+    for (; x < w; ++x, from += 3) to[x] = Uint32(from[2]) << 16 | Uint32(from[1]) << 8 | from[0];
+}
+
 // The game's pictures are 24-bit uncompressed BMP files and the display
-// is, as a rule, 32 bits of whole-byte channels: such a file is read from
-// its mapped pages straight into its final surface, with no 24-bit
-// surface between, which is exactly what the general path below gives
-// (SDL's loader, then display_format_of). Null for anything else, which
-// then takes that path.
+// is, as a rule, 32 bits of whole-byte channels: such a file is read
+// straight into its final surface, with no 24-bit surface between, which
+// is exactly what the general path below gives (SDL's loader, then
+// display_format_of). Null for anything else, which then takes that path.
 static SDL_Surface* load_bmp_direct(const char* path)
 {
     const SDL_Surface* video = SDL_GetVideoSurface();
@@ -216,15 +266,16 @@ static SDL_Surface* load_bmp_direct(const char* path)
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
-    void* map = MAP_FAILED;
+    const Uint8* f = nullptr;
     size_t size = 0;
-    if (fstat(fd, &st) == 0 && st.st_size >= 54) {
+    // The game's largest picture is about 1 MB; a file far beyond any
+    // picture's size is left to SDL's loader.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 54 && st.st_size <= (off_t{64} << 20)) {
         size = static_cast<size_t>(st.st_size);
-        map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        f = read_whole_file(fd, size);
     }
     close(fd);
-    if (map == MAP_FAILED) return nullptr;
-    const Uint8* f = static_cast<const Uint8*>(map);
+    if (!f) return nullptr;
     SDL_Surface* out = nullptr;
     const uint32_t offset = le32(f + 10), header = le32(f + 14);
     const int32_t w = static_cast<int32_t>(le32(f + 18)), h = static_cast<int32_t>(le32(f + 22));
@@ -234,33 +285,28 @@ static SDL_Surface* load_bmp_direct(const char* path)
         le16(f + 26) == 1 && le16(f + 28) == 24 && le32(f + 30) == 0 && offset <= size &&
         stride * h <= size - offset) {
         const size_t pitch = static_cast<size_t>(w) * 4;
-        Uint8* pixels = picture_memory(pitch * h);
+        Uint8* pixels = lasting_pixels(pitch * h);
         if (pixels)
             out = SDL_CreateRGBSurfaceFrom(pixels, w, h, 32, static_cast<int>(pitch), d->Rmask, d->Gmask, d->Bmask, 0);
-        // A file's pixel is blue, green, red: on the usual display (red
-        // at bit 16, blue at bit 0) the same bytes in the same order, so
-        // four bytes read at once and the fourth cleared make the pixel.
         const bool same_order = d->Rshift == 16 && d->Gshift == 8 && d->Bshift == 0;
         for (int y = 0; out && y < h; ++y) {
             const Uint8* from = f + offset + static_cast<size_t>(h - 1 - y) * stride;
             Uint32* to = reinterpret_cast<Uint32*>(pixels + y * pitch);
-            int x = 0;
-            if (same_order)
-                for (; x < w - 1; ++x, from += 3) {
-                    Uint32 v;
-                    std::memcpy(&v, from, 4);   // the row's last pixel may end the file: done below
-                    to[x] = v & 0xFFFFFF;
-                }
-            for (; x < w; ++x, from += 3)
+            if (same_order) {
+                convert_row_same_order(from, to, w);
+                continue;
+            }
+            for (int x = 0; x < w; ++x, from += 3)
                 to[x] = Uint32(from[2]) << d->Rshift | Uint32(from[1]) << d->Gshift | Uint32(from[0]) << d->Bshift;
         }
     }
-    munmap(map, size);
     return out;
 }
 
 #else
+Uint8* lasting_pixels(size_t) { return nullptr; }
 static SDL_Surface* load_bmp_direct(const char*) { return nullptr; }
+static void release_file_buffer() {}
 #endif
 
 SDL_Surface* load_picture(const char* path)
@@ -419,6 +465,7 @@ void setup_media()
             loading_blink_step();
         }
     }
+    release_file_buffer();
 
     if (sound_enabled) {
         for (int i = 0; i < SOUND_COUNT; ++i) {
@@ -450,6 +497,7 @@ void setup_media_headless()
     // into a window close that nobody reads here.
     install_stop_signals();
     for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
+    release_file_buffer();
     fill_wave_table();
 }
 

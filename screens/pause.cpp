@@ -43,9 +43,16 @@ static SDL_Surface* copy_screen()
         frozen_store = nullptr;
     }
     if (!frozen_store) {
-        frozen_store = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, screen->format->BitsPerPixel,
-                                            screen->format->Rmask, screen->format->Gmask, screen->format->Bmask,
-                                            screen->format->Amask);
+        // From the pictures' block where it has room: the end of a page
+        // the pictures already faulted in, rather than 1.5 MB of fresh ones.
+        const SDL_PixelFormat* f = screen->format;
+        const int pitch = screen->w * f->BytesPerPixel;
+        if (Uint8* pixels = lasting_pixels(static_cast<size_t>(pitch) * screen->h))
+            frozen_store = SDL_CreateRGBSurfaceFrom(pixels, screen->w, screen->h, f->BitsPerPixel, pitch, f->Rmask,
+                                                    f->Gmask, f->Bmask, f->Amask);
+        else
+            frozen_store = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, f->BitsPerPixel, f->Rmask,
+                                                f->Gmask, f->Bmask, f->Amask);
         if (!frozen_store) return nullptr;
         SDL_SetAlpha(frozen_store, 0, SDL_ALPHA_OPAQUE);   // a plain copy, also when blitted back
     }
