@@ -46,6 +46,7 @@ void fill_wave_table()
 
 [[noreturn]] static void fail(const char* what, const char* path)
 {
+    end_audio_loading();   // nothing loads on while the program ends
     fprintf(stderr, "\nError: %s", what);
     if (path) fprintf(stderr, "%s\n", path);
     fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", SDL_GetError());
@@ -451,6 +452,8 @@ void setup_media()
 {
     setup_video();
     setup_audio();
+    // Sounds and music load beside the pictures; step 10 takes them in order.
+    if (sound_enabled) start_audio_loading();
     setup_joysticks();
     install_stop_signals();
     SDL_WM_SetCaption("Ploxitaner", "Ploxitaner");

@@ -114,6 +114,10 @@ bool stop_requested_now() { return false; }
 
 int open_audio() { return 1; }
 
+// The page fetches and decodes the files itself, one by one.
+void start_audio_loading() {}
+void end_audio_loading() {}
+
 int load_sound_file(int index, const char* path)
 {
     if (web_sound_load(0, index, path)) return 1;

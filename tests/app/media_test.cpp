@@ -353,6 +353,64 @@ TEST(MediaSetupDeathTest, MissingPictureStopsAfterTheLoadingScreen)
     remove_tree(dir);
 }
 
+// Sounds and music load beside the pictures, yet a file that cannot be
+// loaded stops the program where and as it always did: a broken sound
+// after every picture, before any music; a broken track after every
+// picture and sound, with the title track already started, and before the
+// press-a-key picture. And a track that loads fine is played as loaded.
+void print_play_music(int track)
+{
+    fprintf(stderr, "play music %d\n", track);
+    SDL_AUDIO.play_music(track);
+}
+
+TEST(MediaSetupDeathTest, BrokenSoundOrTrackStopsWhereItAlwaysDid)
+{
+    struct Case {
+        const char* broken;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"data/sounds/peng/splat.wav",
+         "\nupdate 0 0 800 480\n(update [0-9 ]+\n)*\nError: I could not load the sound file:\ndata/sounds/peng/splat\\.wav\n"
+         "The Simple DirectMedia error that occured was:\n[^\n]+\n\n$"},
+        {"data/music/confusio.mod",
+         "\nupdate 0 0 800 480\n(update [0-9 ]+\n)*play music 5\n\nError: I could not load the music file:\n"
+         "data/music/confusio\\.mod\nThe Simple DirectMedia error that occured was:\n[^\n]+\n\n$"},
+    };
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.broken);
+        std::string dir = make_temp_dir();
+        link_data_tree(dir, {c.broken}, true);
+        {
+            FILE* f = fopen((dir + "/" + c.broken).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fputs("no sound at all, and no module either", f);
+            fclose(f);
+        }
+        EXPECT_EXIT(
+            {
+                if (chdir(dir.c_str()) != 0) _exit(3);
+                setenv("SDL_AUDIODRIVER", "dummy", 1);
+                static PlatformApi printing;
+                printing = SDL_PLATFORM;
+                printing.update_rect = print_update;
+                platform = &printing;
+                static AudioBackend printing_audio;
+                printing_audio = SDL_AUDIO;
+                printing_audio.play_music = print_play_music;
+                audio = &printing_audio;
+                set_default_settings();
+                sound_enabled = 1;
+                setup_media();
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(1), c.expected);
+        remove_tree(dir);
+    }
+}
+
 TEST(MediaSetup, WithoutSoundNoAudioFileIsNeeded)
 {
     std::string dir = make_temp_dir();
