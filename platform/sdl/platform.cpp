@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 
 #include "app/media.h"
@@ -241,68 +240,43 @@ Mix_Chunk* load_effect(const char* path)
     return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
 }
 
-// --- sounds and music loaded beside the pictures -----------------------------
+// --- sounds and music loaded ahead ------------------------------------------
 
-// The sounds and the music need nothing of the pictures, nor the pictures
-// of them: a thread of SDL's own (whose error text is its own) loads them
-// all, in the order set-up asks for them, while the pictures load. Set-up
-// then takes its results in that same order. A file the thread could not
-// load is loaded again where set-up asks for it, so that its failure, and
-// the media library's words for it, come exactly where and as they always
-// did; the thread stops at its first failure, as set-up would. Only set-up
-// touches the results, and only after the thread has ended.
-struct BackgroundLoads {
-    SDL_Thread* thread = nullptr;
-    std::atomic<bool> stop{false};
+// Set-up's helper thread (app/media.cpp) loads every sound and music file
+// here, in the order set-up asks for them, while the main thread loads
+// pictures; set-up then takes the results in that same order once the
+// thread has ended. A file not loaded ahead is loaded where set-up asks
+// for it, so that its failure, and the media library's words for it, come
+// exactly where and as they always did: loading ahead stops at its first
+// failure, as set-up would. The helper is a thread of SDL's own, so the
+// error text it leaves is its own.
+struct LoadedAhead {
     Mix_Chunk* chunks[SOUND_COUNT] = {};
     Mix_Music* tracks[MUSIC_COUNT] = {};
 };
-static BackgroundLoads background;
+static LoadedAhead ahead;
 
 static const int MUSIC_LOAD_ORDER[MUSIC_COUNT] = {MUSIC_TITLE, MUSIC_OPTIONS, MUSIC_BOSS, MUSIC_CALM_BOSS,
                                                   MUSIC_ROTATION0, MUSIC_ROTATION0 + 1, MUSIC_ROTATION0 + 2,
                                                   MUSIC_ROTATION0 + 3, MUSIC_ROTATION0 + 4};
 static_assert(MUSIC_ROTATION_COUNT == 5 && MUSIC_COUNT == 9);
 
-static int load_audio_in_background(void*)
+void preload_audio(bool (*stopped)())
 {
     for (int i = 0; i < SOUND_COUNT; ++i) {
-        if (background.stop.load()) return 0;
-        if (!(background.chunks[i] = load_effect(SOUND_PATHS[i]))) return 0;
+        if (stopped()) return;
+        if (!(ahead.chunks[i] = load_effect(SOUND_PATHS[i]))) return;
     }
     for (int t : MUSIC_LOAD_ORDER) {
-        if (background.stop.load()) return 0;
-        if (!(background.tracks[t] = load_music(MUSIC_PATHS[t]))) return 0;
+        if (stopped()) return;
+        if (!(ahead.tracks[t] = load_music(MUSIC_PATHS[t]))) return;
     }
-    return 0;
-}
-
-void start_audio_loading()
-{
-    if (background.thread) return;
-    background.stop = false;
-    // Without a thread, each file loads where set-up asks for it.
-    background.thread = SDL_CreateThread(load_audio_in_background, nullptr);
-}
-
-static void await_audio_loading()
-{
-    if (!background.thread) return;
-    SDL_WaitThread(background.thread, nullptr);
-    background.thread = nullptr;
-}
-
-void end_audio_loading()
-{
-    background.stop = true;
-    await_audio_loading();
 }
 
 int load_sound_file(int index, const char* path)
 {
-    await_audio_loading();
-    Mix_Chunk* c = std::strcmp(path, SOUND_PATHS[index]) == 0 ? background.chunks[index] : nullptr;
-    background.chunks[index] = nullptr;
+    Mix_Chunk* c = std::strcmp(path, SOUND_PATHS[index]) == 0 ? ahead.chunks[index] : nullptr;
+    ahead.chunks[index] = nullptr;
     sound_chunks[index] = c ? c : load_effect(path);
     return sound_chunks[index] != nullptr;
 }
@@ -361,9 +335,8 @@ Mix_Music* load_music(const char* path)
 
 int load_music_file(int track, const char* path)
 {
-    await_audio_loading();
-    Mix_Music* m = std::strcmp(path, MUSIC_PATHS[track]) == 0 ? background.tracks[track] : nullptr;
-    background.tracks[track] = nullptr;
+    Mix_Music* m = std::strcmp(path, MUSIC_PATHS[track]) == 0 ? ahead.tracks[track] : nullptr;
+    ahead.tracks[track] = nullptr;
     music_tracks[track] = m ? m : load_music(path);
     return music_tracks[track] != nullptr;
 }

@@ -114,9 +114,8 @@ bool stop_requested_now() { return false; }
 
 int open_audio() { return 1; }
 
-// The page fetches and decodes the files itself, one by one.
-void start_audio_loading() {}
-void end_audio_loading() {}
+// Set-up has no helper thread here: the page loads each file when asked.
+void preload_audio(bool (*)()) {}
 
 int load_sound_file(int index, const char* path)
 {
