@@ -285,7 +285,7 @@ int load_sound_file(int index, const char* path)
 // through its stream, which from a file means the C library's stream
 // locks and buffer checks, and seeks, for every one of them: half the
 // load. From memory each read is a copy. A module is loaded whole (its
-// stream is closed once it is read), so the bytes go with the load. The
+// stream is closed once it is read), so its bytes are freed at once. The
 // streamed formats, whose stream lives as long as the track, keep to the
 // file; so does any file the mixer refuses, loaded again by its name for
 // the mixer's own error.
