@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,11 @@ void fill_wave_table()
     for (int i = 0; i < 32; ++i) wave_table[i] = static_cast<float>(cos(i * 11 * pi / 180.0));
 }
 
+static void stop_helper();
+
 [[noreturn]] static void fail(const char* what, const char* path)
 {
+    stop_helper();   // nothing loads on while the program ends
     fprintf(stderr, "\nError: %s", what);
     if (path) fprintf(stderr, "%s\n", path);
     fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", SDL_GetError());
@@ -177,90 +181,267 @@ static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
 // system offers them: 164 pictures' worth of fresh 4 KB pages, each
 // faulted in on its first write, were a good part of the loading time.
 // Only what is used is ever touched; the pictures live as long as the game.
+// The pause screen's frozen copy of the screen takes its pixels from here
+// too. The picture helper (below) fills the second half, from its start.
 static const size_t PICTURE_ARENA_BYTES = size_t{64} << 20;
+static const size_t HELPER_PART = PICTURE_ARENA_BYTES / 2;
 static Uint8* picture_arena;
-static size_t picture_arena_used;
 
-static Uint8* picture_memory(size_t bytes)
+struct ArenaPart {
+    size_t used, end;
+};
+static ArenaPart main_part = {0, HELPER_PART}, helper_part = {HELPER_PART, PICTURE_ARENA_BYTES};
+
+static bool map_picture_arena()
 {
-    if (!picture_arena) {
-        void* m = mmap(nullptr, PICTURE_ARENA_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
-        if (m == MAP_FAILED) return nullptr;
+    if (picture_arena) return true;
+    void* m = mmap(nullptr, PICTURE_ARENA_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (m == MAP_FAILED) return false;
 #ifdef MADV_HUGEPAGE
-        madvise(m, PICTURE_ARENA_BYTES, MADV_HUGEPAGE);
+    madvise(m, PICTURE_ARENA_BYTES, MADV_HUGEPAGE);
 #endif
-        picture_arena = static_cast<Uint8*>(m);
-    }
+    picture_arena = static_cast<Uint8*>(m);
+    return true;
+}
+
+static Uint8* arena_take(ArenaPart& part, size_t bytes)
+{
+    if (!map_picture_arena()) return nullptr;
     bytes = (bytes + 63) & ~size_t{63};
-    if (bytes > PICTURE_ARENA_BYTES - picture_arena_used) return nullptr;
-    Uint8* p = picture_arena + picture_arena_used;
-    picture_arena_used += bytes;
+    if (bytes > part.end - part.used) return nullptr;
+    Uint8* p = picture_arena + part.used;
+    part.used += bytes;
     return p;
 }
 
-// The game's pictures are 24-bit uncompressed BMP files and the display
-// is, as a rule, 32 bits of whole-byte channels: such a file is read from
-// its mapped pages straight into its final surface, with no 24-bit
-// surface between, which is exactly what the general path below gives
-// (SDL's loader, then display_format_of). Null for anything else, which
-// then takes that path.
-static SDL_Surface* load_bmp_direct(const char* path)
+Uint8* lasting_pixels(size_t bytes) { return arena_take(main_part, bytes); }
+
+// The file being loaded, read whole into one buffer that every picture
+// reuses: mapping and unmapping each of 164 files cost more than the
+// copy, and the buffer stays in the cache for the conversion.
+struct FileBuffer {
+    Uint8* bytes = nullptr;
+    size_t capacity = 0;
+};
+static FileBuffer file_buffer;
+
+static const Uint8* read_whole_file(FileBuffer& buffer, int fd, size_t size)
+{
+    if (size > buffer.capacity) {
+        Uint8* grown = static_cast<Uint8*>(std::realloc(buffer.bytes, size));
+        if (!grown) return nullptr;
+        buffer = {grown, size};
+    }
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = read(fd, buffer.bytes + done, size - done);
+        if (n <= 0) return nullptr;
+        done += static_cast<size_t>(n);
+    }
+    return buffer.bytes;
+}
+
+static void release_file_buffer(FileBuffer& buffer)
+{
+    std::free(buffer.bytes);
+    buffer = {};
+}
+
+static void release_file_buffer() { release_file_buffer(file_buffer); }
+
+// A file's pixel is blue, green, red: on the usual display (red at bit
+// 16, blue at bit 0) the same bytes in the same order, so four pixels are
+// three 32-bit words taken apart.
+static void convert_row_same_order(const Uint8* from, Uint32* to, int w)
+{
+    int x = 0;
+    for (; x + 4 <= w; x += 4, from += 12) {
+        Uint32 a, b, c;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + 4, 4);
+        std::memcpy(&c, from + 8, 4);
+        to[x] = a & 0xFFFFFF;
+        to[x + 1] = (a >> 24 | b << 8) & 0xFFFFFF;
+        to[x + 2] = (b >> 16 | c << 16) & 0xFFFFFF;
+        to[x + 3] = c >> 8;
+    }
+    for (; x < w; ++x, from += 3) to[x] = Uint32(from[2]) << 16 | Uint32(from[1]) << 8 | from[0];
+}
+
+// The display's channels, where the direct path below can fill them.
+struct DirectFormat {
+    Uint32 rmask, gmask, bmask;
+    Uint8 rshift, gshift, bshift;
+};
+
+static bool direct_format(DirectFormat* out)
 {
     const SDL_Surface* video = SDL_GetVideoSurface();
     const SDL_PixelFormat* d = video ? video->format : nullptr;
     if (!d || d->BytesPerPixel != 4 || d->palette || d->Amask != 0 || SDL_BYTEORDER != SDL_LIL_ENDIAN ||
         !whole_byte_channel(d->Rmask, d->Rloss, d->Rshift) || !whole_byte_channel(d->Gmask, d->Gloss, d->Gshift) ||
         !whole_byte_channel(d->Bmask, d->Bloss, d->Bshift))
-        return nullptr;
+        return false;
+    *out = {d->Rmask, d->Gmask, d->Bmask, d->Rshift, d->Gshift, d->Bshift};
+    return true;
+}
+
+// A picture's pixels in the display's format, with no surface around them.
+struct PictureBits {
+    Uint8* pixels;
+    int w, h;
+};
+
+// The game's pictures are 24-bit uncompressed BMP files and the display
+// is, as a rule, 32 bits of whole-byte channels: such a file is read
+// straight into its final pixels, with no 24-bit surface between, which is
+// exactly what the general path below gives (SDL's loader, then
+// display_format_of). False for anything else, which then takes that path.
+// No SDL call: the picture helper runs it too.
+static bool read_bmp_direct(const char* path, const DirectFormat& d, FileBuffer& buffer, ArenaPart& part,
+                            PictureBits* out)
+{
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return false;
     struct stat st;
-    void* map = MAP_FAILED;
+    const Uint8* f = nullptr;
     size_t size = 0;
-    if (fstat(fd, &st) == 0 && st.st_size >= 54) {
+    // The game's largest picture is about 1 MB; a file far beyond any
+    // picture's size is left to SDL's loader.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 54 && st.st_size <= (off_t{64} << 20)) {
         size = static_cast<size_t>(st.st_size);
-        map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        f = read_whole_file(buffer, fd, size);
     }
     close(fd);
-    if (map == MAP_FAILED) return nullptr;
-    const Uint8* f = static_cast<const Uint8*>(map);
-    SDL_Surface* out = nullptr;
+    if (!f) return false;
     const uint32_t offset = le32(f + 10), header = le32(f + 14);
     const int32_t w = static_cast<int32_t>(le32(f + 18)), h = static_cast<int32_t>(le32(f + 22));
     const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
     // Bottom-up rows (a positive height), one plane, 24 bits, no compression.
-    if (f[0] == 'B' && f[1] == 'M' && header >= 40 && w > 0 && h > 0 && w <= 16384 && h <= 16384 &&
-        le16(f + 26) == 1 && le16(f + 28) == 24 && le32(f + 30) == 0 && offset <= size &&
-        stride * h <= size - offset) {
-        const size_t pitch = static_cast<size_t>(w) * 4;
-        Uint8* pixels = picture_memory(pitch * h);
-        if (pixels)
-            out = SDL_CreateRGBSurfaceFrom(pixels, w, h, 32, static_cast<int>(pitch), d->Rmask, d->Gmask, d->Bmask, 0);
-        // A file's pixel is blue, green, red: on the usual display (red
-        // at bit 16, blue at bit 0) the same bytes in the same order, so
-        // four bytes read at once and the fourth cleared make the pixel.
-        const bool same_order = d->Rshift == 16 && d->Gshift == 8 && d->Bshift == 0;
-        for (int y = 0; out && y < h; ++y) {
-            const Uint8* from = f + offset + static_cast<size_t>(h - 1 - y) * stride;
-            Uint32* to = reinterpret_cast<Uint32*>(pixels + y * pitch);
-            int x = 0;
-            if (same_order)
-                for (; x < w - 1; ++x, from += 3) {
-                    Uint32 v;
-                    std::memcpy(&v, from, 4);   // the row's last pixel may end the file: done below
-                    to[x] = v & 0xFFFFFF;
-                }
-            for (; x < w; ++x, from += 3)
-                to[x] = Uint32(from[2]) << d->Rshift | Uint32(from[1]) << d->Gshift | Uint32(from[0]) << d->Bshift;
+    if (!(f[0] == 'B' && f[1] == 'M' && header >= 40 && w > 0 && h > 0 && w <= 16384 && h <= 16384 &&
+          le16(f + 26) == 1 && le16(f + 28) == 24 && le32(f + 30) == 0 && offset <= size &&
+          stride * h <= size - offset))
+        return false;
+    const size_t pitch = static_cast<size_t>(w) * 4;
+    Uint8* pixels = arena_take(part, pitch * h);
+    if (!pixels) return false;
+    const bool same_order = d.rshift == 16 && d.gshift == 8 && d.bshift == 0;
+    for (int y = 0; y < h; ++y) {
+        const Uint8* from = f + offset + static_cast<size_t>(h - 1 - y) * stride;
+        Uint32* to = reinterpret_cast<Uint32*>(pixels + y * pitch);
+        if (same_order) {
+            convert_row_same_order(from, to, w);
+            continue;
         }
+        for (int x = 0; x < w; ++x, from += 3)
+            to[x] = Uint32(from[2]) << d.rshift | Uint32(from[1]) << d.gshift | Uint32(from[0]) << d.bshift;
     }
-    munmap(map, size);
-    return out;
+    *out = {pixels, w, h};
+    return true;
+}
+
+static SDL_Surface* surface_of(const PictureBits& b, const DirectFormat& d)
+{
+    return SDL_CreateRGBSurfaceFrom(b.pixels, b.w, b.h, 32, b.w * 4, d.rmask, d.gmask, d.bmask, 0);
+}
+
+static SDL_Surface* load_bmp_direct(const char* path)
+{
+    DirectFormat d;
+    PictureBits b;
+    if (!direct_format(&d) || !read_bmp_direct(path, d, file_buffer, main_part, &b)) return nullptr;
+    return surface_of(b, d);
+}
+
+// --- set-up's helper thread --------------------------------------------------
+
+// A thread of SDL's own loads, beside set-up's main thread, first every
+// sound and music file (see preload_audio), then pictures from the end of
+// the catalogue backwards while set-up loads them from the start, until
+// the two meet: each picture is claimed by one of them. Set-up takes a
+// helper's picture in its turn, making its surface itself (the helper makes
+// no SDL video call); one the helper could not read is loaded again in its
+// turn, so a failure comes where and as it always did. One helper, not a
+// thread for each: on two cores a third thread would take its time from
+// set-up's own.
+enum PictureClaim { UNCLAIMED, BY_SETUP, BY_HELPER, HELPER_DONE, HELPER_FAILED };
+
+struct Helper {
+    SDL_Thread* thread = nullptr;
+    bool with_audio = false;
+    std::atomic<bool> stop{false};
+    std::atomic<int> claim[IMAGE_COUNT];
+    PictureBits bits[IMAGE_COUNT];
+    DirectFormat format;
+    FileBuffer buffer;
+};
+static Helper helper;
+
+static bool helper_stopped() { return helper.stop.load(); }
+
+static int help_with_loading(void*)
+{
+    if (helper.with_audio) preload_audio(helper_stopped);
+    for (int i = IMAGE_COUNT - 1; i > 0 && !helper_stopped(); --i) {
+        int expected = UNCLAIMED;
+        if (!helper.claim[i].compare_exchange_strong(expected, BY_HELPER)) break;
+        const bool ok = read_bmp_direct(IMAGE_PATHS[i], helper.format, helper.buffer, helper_part, &helper.bits[i]);
+        helper.claim[i].store(ok ? HELPER_DONE : HELPER_FAILED);
+    }
+    release_file_buffer(helper.buffer);
+    return 0;
+}
+
+// With the audio device open (or sound off): nothing the helper loads
+// needs anything more of set-up.
+static void start_helper(bool with_audio)
+{
+    if (helper.thread) return;
+    for (auto& c : helper.claim) c.store(UNCLAIMED);
+    helper.stop = false;
+    helper.with_audio = with_audio;
+    // Without the direct path's display format the pictures are set-up's alone.
+    if (!direct_format(&helper.format) || !map_picture_arena())
+        for (auto& c : helper.claim) c.store(BY_SETUP);
+    if (with_audio || helper.claim[IMAGE_COUNT - 1].load() == UNCLAIMED)
+        helper.thread = SDL_CreateThread(help_with_loading, nullptr);
+}
+
+// Waits for the helper to end: it ends once the pictures meet, or, when
+// it is still loading sound, once that is done.
+static void finish_helper()
+{
+    if (!helper.thread) return;
+    SDL_WaitThread(helper.thread, nullptr);
+    helper.thread = nullptr;
+}
+
+static void stop_helper()
+{
+    helper.stop = true;
+    finish_helper();
+}
+
+// Picture `index` if the helper has it, in set-up's turn; null when set-up
+// is to load it itself.
+static SDL_Surface* helper_picture(int index)
+{
+    if (!helper.thread) return nullptr;
+    int expected = UNCLAIMED;
+    if (helper.claim[index].compare_exchange_strong(expected, BY_SETUP)) return nullptr;
+    int c;
+    while ((c = helper.claim[index].load()) == BY_HELPER) SDL_Delay(0);
+    return c == HELPER_DONE ? surface_of(helper.bits[index], helper.format) : nullptr;
 }
 
 #else
+Uint8* lasting_pixels(size_t) { return nullptr; }
 static SDL_Surface* load_bmp_direct(const char*) { return nullptr; }
+static void start_helper(bool) {}
+static void finish_helper() {}
+static void stop_helper() {}
+static SDL_Surface* helper_picture(int) { return nullptr; }
+static void release_file_buffer() {}
 #endif
 
 SDL_Surface* load_picture(const char* path)
@@ -277,7 +458,8 @@ SDL_Surface* load_picture(const char* path)
 static void load_image(int index)
 {
     const char* path = IMAGE_PATHS[index];
-    SDL_Surface* converted = load_bmp_direct(path);
+    SDL_Surface* converted = helper_picture(index);
+    if (!converted) converted = load_bmp_direct(path);
     if (!converted) {
         SDL_RWops* rw = SDL_RWFromFile(path, "rb");
         SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
@@ -405,6 +587,9 @@ void setup_media()
 {
     setup_video();
     setup_audio();
+    // Sounds, music and the last pictures load beside the pictures; the
+    // steps below take them in their order.
+    start_helper(sound_enabled != 0);
     setup_joysticks();
     install_stop_signals();
     SDL_WM_SetCaption("Ploxitaner", "Ploxitaner");
@@ -419,6 +604,8 @@ void setup_media()
             loading_blink_step();
         }
     }
+    finish_helper();
+    release_file_buffer();
 
     if (sound_enabled) {
         for (int i = 0; i < SOUND_COUNT; ++i) {
@@ -450,6 +637,7 @@ void setup_media_headless()
     // into a window close that nobody reads here.
     install_stop_signals();
     for (int i = 0; i < IMAGE_COUNT; ++i) load_image(i);
+    release_file_buffer();
     fill_wave_table();
 }
 

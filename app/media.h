@@ -10,6 +10,11 @@
 extern SDL_Surface* screen;
 extern SDL_Surface* images[IMAGE_COUNT];
 
+// Pixel memory that lives as long as the process, from the block the
+// pictures are loaded into (zeroed, touched only where used), or null
+// where there is no such block or it is full.
+Uint8* lasting_pixels(size_t bytes);
+
 // Brings up video, audio and joystick, loads every asset behind the loading
 // screen and waits for a key. Exits the process with status 1 on failure.
 void setup_media();

@@ -32,6 +32,12 @@ int open_audio();
 // its catalogue index; 0 on failure, with SDL's error text set.
 int load_sound_file(int index, const char* path);
 int load_music_file(int track, const char* path);
+// Loads every sound and music file ahead, on set-up's helper thread (the
+// audio device open), for load_sound_file and load_music_file to take once
+// that thread has ended; they load whatever was not loaded ahead
+// themselves, failing where and as they would have. Stops early when
+// stopped() says so. Called only where set-up has such a thread.
+void preload_audio(bool (*stopped)());
 
 // Turns the platform's requests to end (signals on the desktop) into
 // INPUT_STOP. Called after SDL's initialisation, whose own handlers would

@@ -137,6 +137,14 @@ static double time_startup(const char* what)
     const double t0 = wall_ms();
     const pid_t pid = fork();
     if (pid == 0) {
+        // Both CPUs, the game's and the helper's, as a machine of two
+        // cores offers a start-up: the mixer's thread and the loading one
+        // run beside the main thread. (--cpus N,N times it on one.)
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (game_cpu >= 0) CPU_SET(game_cpu, &set);
+        if (helper_cpu >= 0) CPU_SET(helper_cpu, &set);
+        if (CPU_COUNT(&set) > 0) sched_setaffinity(0, sizeof set, &set);
         close(fds[0]);
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd >= 0) dup2(null_fd, 2);   // the joystick warning

@@ -49,7 +49,13 @@ void prepare_part_source(int image)
         return;
     SDL_Surface* plain = nullptr;
     const SDL_PixelFormat* f = s->format;
-    if (!(s->flags & SDL_RLEACCEL) && !SDL_MUSTLOCK(s) && !f->palette && f->Amask == 0) {
+    // Pixels the picture was made from (the loader's own block) stay in
+    // place when SDL encodes it, so the twin reads the very same ones:
+    // nothing to copy or fault in at start-up.
+    if ((s->flags & SDL_PREALLOC) && s->pixels && !f->palette && f->Amask == 0)
+        plain = SDL_CreateRGBSurfaceFrom(s->pixels, s->w, s->h, f->BitsPerPixel, s->pitch, f->Rmask, f->Gmask,
+                                         f->Bmask, 0);
+    if (!plain && !(s->flags & SDL_RLEACCEL) && !SDL_MUSTLOCK(s) && !f->palette && f->Amask == 0) {
         // Not encoded yet (that happens at its first blit): a copy of the rows.
         plain = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, 0);
         for (int y = 0; plain && y < s->h; ++y)

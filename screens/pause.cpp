@@ -3,6 +3,8 @@
 // game picture, until a key or button is pressed.
 #include "screens/pause.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -35,7 +37,9 @@ static bool fits_screen(const SDL_Surface* s)
            a->Gmask == b->Gmask && a->Bmask == b->Bmask && a->Amask == b->Amask;
 }
 
-static SDL_Surface* copy_screen()
+// The store for the screen's copy, made once (again only if the screen's
+// format changed).
+static SDL_Surface* frozen_store_for_screen()
 {
     if (!screen) return nullptr;
     if (frozen_store && !fits_screen(frozen_store)) {
@@ -43,19 +47,43 @@ static SDL_Surface* copy_screen()
         frozen_store = nullptr;
     }
     if (!frozen_store) {
-        frozen_store = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, screen->format->BitsPerPixel,
-                                            screen->format->Rmask, screen->format->Gmask, screen->format->Bmask,
-                                            screen->format->Amask);
+        // From the pictures' block where it has room: the end of a page
+        // the pictures already faulted in, rather than 1.5 MB of fresh ones.
+        const SDL_PixelFormat* f = screen->format;
+        const int pitch = screen->w * f->BytesPerPixel;
+        if (Uint8* pixels = lasting_pixels(static_cast<size_t>(pitch) * screen->h))
+            frozen_store = SDL_CreateRGBSurfaceFrom(pixels, screen->w, screen->h, f->BitsPerPixel, pitch, f->Rmask,
+                                                    f->Gmask, f->Bmask, f->Amask);
+        else
+            frozen_store = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, f->BitsPerPixel, f->Rmask,
+                                                f->Gmask, f->Bmask, f->Amask);
         if (!frozen_store) return nullptr;
         SDL_SetAlpha(frozen_store, 0, SDL_ALPHA_OPAQUE);   // a plain copy, also when blitted back
     }
-    if (screen->format->palette)
-        SDL_SetColors(frozen_store, screen->format->palette->colors, 0, screen->format->palette->ncolors);
-    if (SDL_BlitSurface(screen, nullptr, frozen_store, nullptr) != 0) return nullptr;
     return frozen_store;
 }
 
-void prepare_pause_copy() { copy_screen(); }
+static SDL_Surface* copy_screen()
+{
+    SDL_Surface* store = frozen_store_for_screen();
+    if (!store) return nullptr;
+    if (screen->format->palette)
+        SDL_SetColors(store, screen->format->palette->colors, 0, screen->format->palette->ncolors);
+    if (SDL_BlitSurface(screen, nullptr, store, nullptr) != 0) return nullptr;
+    return store;
+}
+
+void prepare_pause_copy()
+{
+    SDL_Surface* store = frozen_store_for_screen();
+    if (!store || SDL_MUSTLOCK(store)) return;
+    // One write a page faults in what is not there yet; the copy itself
+    // waits for the pause.
+    const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    Uint8* pixels = static_cast<Uint8*>(store->pixels);
+    const size_t bytes = static_cast<size_t>(store->pitch) * store->h;
+    for (size_t at = 0; at < bytes; at += static_cast<size_t>(page)) reinterpret_cast<volatile Uint8*>(pixels)[at] = 0;
+}
 
 void pause_enter(PauseScreen& p)
 {

@@ -238,6 +238,12 @@ int open_display(int full, int* w, int* h)
     SDL_Surface* surface = SDL_SetVideoMode(mode_w, mode_h, depth, flags);
     if (!surface) return 0;
     display.library_scale = library_scale;
+    // The first mode, the picture's own size: the mode's surface is the
+    // picture, black as a fresh picture would have made it.
+    if (!screen && scale == 1 && surface->w == SCREEN_WIDTH && surface->h == SCREEN_HEIGHT && !SDL_MUSTLOCK(surface)) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        screen = surface;
+    }
     if (!match_picture_to(surface)) return 0;
     if (window_at.monitor >= 0) {
         if (!window_place_chosen_by_player()) move_game_window(window_at.x, window_at.y);
@@ -247,8 +253,10 @@ int open_display(int full, int* w, int* h)
     // A mode the picture's own size is drawn into directly, as the game
     // always did: scaling by 1 would only copy every frame once more.
     if (scale == 1 && surface->w == SCREEN_WIDTH && surface->h == SCREEN_HEIGHT && !SDL_MUSTLOCK(surface)) {
-        SDL_BlitSurface(screen, nullptr, surface, nullptr);
-        SDL_FreeSurface(screen);
+        if (screen != surface) {
+            SDL_BlitSurface(screen, nullptr, surface, nullptr);
+            SDL_FreeSurface(screen);
+        }
         screen = surface;
         display.surface = surface;
         display.scale = 1;

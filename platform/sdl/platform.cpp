@@ -240,15 +240,104 @@ Mix_Chunk* load_effect(const char* path)
     return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
 }
 
+// --- sounds and music loaded ahead ------------------------------------------
+
+// Set-up's helper thread (app/media.cpp) loads every sound and music file
+// here, in the order set-up asks for them, while the main thread loads
+// pictures; set-up then takes the results in that same order once the
+// thread has ended. A file not loaded ahead is loaded where set-up asks
+// for it, so that its failure, and the media library's words for it, come
+// exactly where and as they always did: loading ahead stops at its first
+// failure, as set-up would. The helper is a thread of SDL's own, so the
+// error text it leaves is its own.
+struct LoadedAhead {
+    Mix_Chunk* chunks[SOUND_COUNT] = {};
+    Mix_Music* tracks[MUSIC_COUNT] = {};
+};
+static LoadedAhead ahead;
+
+static const int MUSIC_LOAD_ORDER[MUSIC_COUNT] = {MUSIC_TITLE, MUSIC_OPTIONS, MUSIC_BOSS, MUSIC_CALM_BOSS,
+                                                  MUSIC_ROTATION0, MUSIC_ROTATION0 + 1, MUSIC_ROTATION0 + 2,
+                                                  MUSIC_ROTATION0 + 3, MUSIC_ROTATION0 + 4};
+static_assert(MUSIC_ROTATION_COUNT == 5 && MUSIC_COUNT == 9);
+
+void preload_audio(bool (*stopped)())
+{
+    for (int i = 0; i < SOUND_COUNT; ++i) {
+        if (stopped()) return;
+        if (!(ahead.chunks[i] = load_effect(SOUND_PATHS[i]))) return;
+    }
+    for (int t : MUSIC_LOAD_ORDER) {
+        if (stopped()) return;
+        if (!(ahead.tracks[t] = load_music(MUSIC_PATHS[t]))) return;
+    }
+}
+
 int load_sound_file(int index, const char* path)
 {
-    sound_chunks[index] = load_effect(path);
+    Mix_Chunk* c = std::strcmp(path, SOUND_PATHS[index]) == 0 ? ahead.chunks[index] : nullptr;
+    ahead.chunks[index] = nullptr;
+    sound_chunks[index] = c ? c : load_effect(path);
     return sound_chunks[index] != nullptr;
+}
+
+// The mixer's module loader reads a module a byte or a few at a time
+// through its stream, which from a file means the C library's stream
+// locks and buffer checks, and seeks, for every one of them: half the
+// load. From memory each read is a copy. A module is loaded whole (its
+// stream is closed once it is read), so its bytes are freed at once. The
+// streamed formats, whose stream lives as long as the track, keep to the
+// file; so does any file the mixer refuses, loaded again by its name for
+// the mixer's own error.
+static Mix_Music* load_module_from_memory(const char* path)
+{
+    const size_t length = strlen(path);
+    if (length < 4 || strcmp(path + length - 4, ".mod") != 0) return nullptr;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    Uint8* bytes = nullptr;
+    size_t size = 0;
+    // A module of the game's is some 60 KB; one far larger is left to the file.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= (off_t{16} << 20)) {
+        size = static_cast<size_t>(st.st_size);
+        bytes = static_cast<Uint8*>(malloc(size));
+        for (size_t done = 0; bytes && done < size;) {
+            const ssize_t n = read(fd, bytes + done, size - done);
+            if (n <= 0) {
+                free(bytes);
+                bytes = nullptr;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    if (!bytes) return nullptr;
+    Mix_Music* music = nullptr;
+    if (SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size))) {
+        music = Mix_LoadMUSType_RW(rw, MUS_NONE, 1);
+        if (music && Mix_GetMusicType(music) != MUS_MOD && Mix_GetMusicType(music) != MUS_MODPLUG) {
+            // Not a module after all: a stream, which would read freed memory.
+            Mix_FreeMusic(music);
+            music = nullptr;
+        }
+    }
+    free(bytes);
+    return music;
+}
+
+Mix_Music* load_music(const char* path)
+{
+    if (Mix_Music* music = load_module_from_memory(path)) return music;
+    return Mix_LoadMUS(path);
 }
 
 int load_music_file(int track, const char* path)
 {
-    music_tracks[track] = Mix_LoadMUS(path);
+    Mix_Music* m = std::strcmp(path, MUSIC_PATHS[track]) == 0 ? ahead.tracks[track] : nullptr;
+    ahead.tracks[track] = nullptr;
+    music_tracks[track] = m ? m : load_music(path);
     return music_tracks[track] != nullptr;
 }
 

@@ -37,6 +37,9 @@ bool library_can_scale();
 // A sound effect's chunk for the open audio device, its samples exactly as
 // the mixer's own loader gives them, or null.
 Mix_Chunk* load_effect(const char* path);
+// A music track for the open audio device as Mix_LoadMUS loads it (and
+// with its error text on failure), or null.
+Mix_Music* load_music(const char* path);
 
 // Follows the window manager's own requests to go full screen and back
 // (its shortcut, or a taskbar's), as F11 does.

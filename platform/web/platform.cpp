@@ -114,6 +114,9 @@ bool stop_requested_now() { return false; }
 
 int open_audio() { return 1; }
 
+// Set-up has no helper thread here: the page loads each file when asked.
+void preload_audio(bool (*)()) {}
+
 int load_sound_file(int index, const char* path)
 {
     if (web_sound_load(0, index, path)) return 1;

@@ -319,26 +319,51 @@ TEST(LoadingPictures, ConversionMatchesSdlsDisplayFormat)
     SDL_FreeSurface(rgb565);
 }
 
+// The last picture of the catalogue is one the picture helper reads, so
+// its failure too must wait for its turn: every picture before it loaded.
+void print_pictures_loaded()
+{
+    int n = 0;
+    while (n < IMAGE_COUNT && images[n]) ++n;
+    fprintf(stderr, "pictures loaded: %d\n", n);
+}
+
 TEST(MediaSetupDeathTest, MissingPictureStopsAfterTheLoadingScreen)
 {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    struct Case {
+        const char* missing;
+        int index;
+    };
+    for (const Case& c : {Case{"data/images/status/option-text.bmp", 163}, Case{"data/images/ship/lasers.bmp", 128}}) {
+        SCOPED_TRACE(c.missing);
+        ASSERT_STREQ(IMAGE_PATHS[c.index], c.missing);
+        std::string dir = make_temp_dir();
+        link_data_tree(dir, {c.missing}, false);
+        std::string name = c.missing;
+        name.replace(name.find(".bmp"), 4, "\\.bmp");
+        EXPECT_EXIT(
+            {
+                if (chdir(dir.c_str()) != 0) _exit(3);
+                for (SDL_Surface*& image : images) image = nullptr;
+                atexit(print_pictures_loaded);
+                static PlatformApi printing;
+                printing = SDL_PLATFORM;
+                printing.update_rect = print_update;
+                platform = &printing;
+                sound_enabled = 0;
+                setup_media();
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(1),
+            "\nupdate 0 0 800 480\n(.|\n)*\nError: I couldn't load a graphics file:\n" + name +
+                "\nThe Simple DirectMedia error that occured was:\n[^\n]+\n\npictures loaded: " +
+                std::to_string(c.index) + "\n$");
+        remove_tree(dir);
+    }
+
     std::string dir = make_temp_dir();
     link_data_tree(dir, {"data/images/ship/lasers.bmp"}, false);
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    EXPECT_EXIT(
-        {
-            if (chdir(dir.c_str()) != 0) _exit(3);
-            static PlatformApi printing;
-            printing = SDL_PLATFORM;
-            printing.update_rect = print_update;
-            platform = &printing;
-            sound_enabled = 0;
-            setup_media();
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(1),
-        "\nupdate 0 0 800 480\n(.|\n)*\nError: I couldn't load a graphics file:\n"
-        "data/images/ship/lasers\\.bmp\n"
-        "The Simple DirectMedia error that occured was:\n[^\n]+\n\n$");
 
     // The program itself: the same message, ending with the media library's
     // words, and status 1.
@@ -351,6 +376,64 @@ TEST(MediaSetupDeathTest, MissingPictureStopsAfterTheLoadingScreen)
     EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
     EXPECT_EQ(r.out, "");
     remove_tree(dir);
+}
+
+// Sounds and music load beside the pictures, yet a file that cannot be
+// loaded stops the program where and as it always did: a broken sound
+// after every picture, before any music; a broken track after every
+// picture and sound, with the title track already started, and before the
+// press-a-key picture. And a track that loads fine is played as loaded.
+void print_play_music(int track)
+{
+    fprintf(stderr, "play music %d\n", track);
+    SDL_AUDIO.play_music(track);
+}
+
+TEST(MediaSetupDeathTest, BrokenSoundOrTrackStopsWhereItAlwaysDid)
+{
+    struct Case {
+        const char* broken;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"data/sounds/peng/splat.wav",
+         "\nupdate 0 0 800 480\n(update [0-9 ]+\n)*\nError: I could not load the sound file:\ndata/sounds/peng/splat\\.wav\n"
+         "The Simple DirectMedia error that occured was:\n[^\n]+\n\n$"},
+        {"data/music/confusio.mod",
+         "\nupdate 0 0 800 480\n(update [0-9 ]+\n)*play music 5\n\nError: I could not load the music file:\n"
+         "data/music/confusio\\.mod\nThe Simple DirectMedia error that occured was:\n[^\n]+\n\n$"},
+    };
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.broken);
+        std::string dir = make_temp_dir();
+        link_data_tree(dir, {c.broken}, true);
+        {
+            FILE* f = fopen((dir + "/" + c.broken).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fputs("no sound at all, and no module either", f);
+            fclose(f);
+        }
+        EXPECT_EXIT(
+            {
+                if (chdir(dir.c_str()) != 0) _exit(3);
+                setenv("SDL_AUDIODRIVER", "dummy", 1);
+                static PlatformApi printing;
+                printing = SDL_PLATFORM;
+                printing.update_rect = print_update;
+                platform = &printing;
+                static AudioBackend printing_audio;
+                printing_audio = SDL_AUDIO;
+                printing_audio.play_music = print_play_music;
+                audio = &printing_audio;
+                set_default_settings();
+                sound_enabled = 1;
+                setup_media();
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(1), c.expected);
+        remove_tree(dir);
+    }
 }
 
 TEST(MediaSetup, WithoutSoundNoAudioFileIsNeeded)
@@ -370,13 +453,34 @@ TEST(MediaSetup, WithoutSoundNoAudioFileIsNeeded)
     wave_table[5] = 0.0f;
     setup_media();
     ASSERT_EQ(chdir(cwd), 0);
-    remove_tree(dir);
 
     EXPECT_TRUE(fake_audio.calls.empty());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->w, SCREEN_WIDTH);
     EXPECT_EQ(screen->h, SCREEN_HEIGHT);
     for (int i = 0; i < IMAGE_COUNT; ++i) ASSERT_NE(images[i], nullptr) << i;
+    // Every picture, whichever thread read it, holds exactly the pixels of
+    // SDL's own loading and display format.
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
+        SDL_Surface* raw = SDL_LoadBMP((dir + "/" + IMAGE_PATHS[i]).c_str());
+        ASSERT_NE(raw, nullptr) << IMAGE_PATHS[i];
+        SDL_Surface* sdl = SDL_DisplayFormat(raw);
+        SDL_FreeSurface(raw);
+        ASSERT_NE(sdl, nullptr);
+        ASSERT_EQ(images[i]->w, sdl->w);
+        ASSERT_EQ(images[i]->h, sdl->h);
+        ASSERT_EQ(images[i]->format->BitsPerPixel, sdl->format->BitsPerPixel);
+        SDL_LockSurface(images[i]);
+        int differ = 0;
+        for (int y = 0; y < sdl->h; ++y)
+            differ += std::memcmp(static_cast<Uint8*>(images[i]->pixels) + y * images[i]->pitch,
+                                  static_cast<Uint8*>(sdl->pixels) + y * sdl->pitch,
+                                  static_cast<size_t>(sdl->w) * sdl->format->BytesPerPixel) != 0;
+        SDL_UnlockSurface(images[i]);
+        EXPECT_EQ(differ, 0) << IMAGE_PATHS[i];
+        SDL_FreeSurface(sdl);
+    }
+    remove_tree(dir);
     // Only the loading picture is drawn without a transparent colour.
     EXPECT_FALSE(images[IMG_LOADING]->flags & SDL_SRCCOLORKEY);
     for (int i = 1; i < IMAGE_COUNT; ++i) EXPECT_TRUE(images[i]->flags & SDL_SRCCOLORKEY) << i;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -577,10 +578,12 @@ void keep_mixed_output(void*, Uint8* stream, int len)
 const int MIXER_CHUNK_FRAMES = 2048;
 
 // Plays track `t` once at the default music volume from its first sample,
-// through the mixer opened by the caller, and returns its output.
-std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended)
+// through the mixer opened by the caller, and returns its output. The
+// track is loaded by the mixer from its file, or as the game loads it.
+std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended, bool as_the_game_loads = false)
 {
-    Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
+    const std::string path = build_path(MUSIC_PATHS[t]);
+    Mix_Music* music = as_the_game_loads ? load_music(path.c_str()) : Mix_LoadMUS(path.c_str());
     EXPECT_NE(music, nullptr) << Mix_GetError();
     if (!music) return {};
     SDL_LockAudio();
@@ -666,6 +669,44 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
             EXPECT_GT(rms_db(s, from, from + second / 2), -44.4) << "near silence in part " << half;
         }
     }
+}
+
+// Every track as the game loads it (modules from memory) sounds, sample for
+// sample, as the mixer's own loading from the file: its first ten seconds.
+TEST(Audio, TracksLoadAsTheMixerWouldLoadThem)
+{
+    DiskMixer mixer;
+    if (HasFailure()) return;
+    for (int t = 0; t < MUSIC_COUNT; ++t) {
+        SCOPED_TRACE(MUSIC_PATHS[t]);
+        bool ended = false;
+        const std::vector<int16_t> plain = play_track(t, 10.0, &ended);
+        const std::vector<int16_t> loaded = play_track(t, 10.0, &ended, true);
+        ASSERT_GT(plain.size(), (size_t)44100 * 2 * 9);
+        EXPECT_TRUE(loaded == plain);
+    }
+    // Files the mixer refuses, refused with its own words: a missing one, a
+    // module cut short, and one that is no module at all.
+    char dir[] = "/tmp/plox-mod-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string missing = std::string(dir) + "/missing.mod", cut = std::string(dir) + "/cut.mod",
+                      junk = std::string(dir) + "/junk.mod";
+    {
+        std::ifstream whole(build_path(MUSIC_PATHS[MUSIC_BOSS]), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, 1100);
+        std::ofstream(junk, std::ios::binary) << std::string(300, 'x');
+    }
+    for (const std::string& path : {missing, cut, junk}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(load_music(path.c_str()), nullptr);
+        const std::string ours = Mix_GetError();
+        EXPECT_EQ(Mix_LoadMUS(path.c_str()), nullptr);
+        EXPECT_EQ(ours, Mix_GetError());
+    }
+    std::remove(cut.c_str());
+    std::remove(junk.c_str());
+    rmdir(dir);
 }
 
 // Every track from start to end through the mixer at the default music

@@ -24,10 +24,14 @@ std::vector<Uint32> screen_box(int x, int y, int w, int h)
 
 // Parts of the real pictures come from plain twins of the run-length-encoded
 // images; every part must look as the encoded picture's own blit does: keyed
-// pixels left alone, clipped to the picture and to the screen.
-TEST(DrawImagePart, PartsFromTheTwinMatchTheEncodedPicture)
+// pixels left alone, clipped to the picture and to the screen. Pictures of
+// SDL's own loading get a copy of the rows; those of the game's loader get a
+// twin over the same pixels, which SDL's encoding must leave in place.
+class DrawImagePartLoaded : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DrawImagePartLoaded, PartsFromTheTwinMatchTheEncodedPicture)
 {
-    ASSERT_TRUE(load_built_images());
+    ASSERT_TRUE(load_built_images(GetParam()));
     const Uint32 under = SDL_MapRGB(screen->format, 40, 90, 160);
     struct Part { int sx, sy, w, h, x, y; };
     int compared = 0, keyed_seen = 0;
@@ -59,7 +63,11 @@ TEST(DrawImagePart, PartsFromTheTwinMatchTheEncodedPicture)
     }
     EXPECT_EQ(compared, IMAGE_COUNT * 7);
     EXPECT_GT(keyed_seen, 1000);   // transparent pixels were part of the comparison
+    install_test_images();
 }
+
+INSTANTIATE_TEST_SUITE_P(Loaders, DrawImagePartLoaded, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "GamesLoader" : "SdlsLoader"; });
 
 // A picture put in place of a loaded one is drawn itself, not its
 // predecessor's twin.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/loader.h"
 #include "app/media.h"
 
 FakeAudio fake_audio;
@@ -206,15 +207,20 @@ void install_test_images()
     }
 }
 
-bool load_built_images()
+bool load_built_images(bool as_the_game_loads)
 {
     open_test_screen();
     for (int i = 0; i < IMAGE_COUNT; ++i) {
         std::string path = std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[i];
-        SDL_Surface* raw = SDL_LoadBMP(path.c_str());
-        if (!raw) return false;
-        SDL_Surface* s = SDL_DisplayFormat(raw);
-        SDL_FreeSurface(raw);
+        SDL_Surface* s = nullptr;
+        if (as_the_game_loads) {
+            s = load_picture(path.c_str());
+        } else {
+            SDL_Surface* raw = SDL_LoadBMP(path.c_str());
+            if (!raw) return false;
+            s = SDL_DisplayFormat(raw);
+            SDL_FreeSurface(raw);
+        }
         if (!s) return false;
         if (i != IMG_LOADING) SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(s->format, 255, 255, 255));
         if (images[i]) SDL_FreeSurface(images[i]);

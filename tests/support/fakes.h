@@ -71,8 +71,10 @@ void push_event(const InputEvent& e);
 // relies on, each a solid colour unique to its index (see test_colour).
 void open_test_screen();
 void install_test_images();
-// Loads the real generated pictures from the build's data tree instead.
-bool load_built_images();
+// Loads the real generated pictures from the build's data tree instead,
+// through SDL's own loader and display format, or (as_the_game_loads)
+// through the game's loader, whose pictures live in its own block.
+bool load_built_images(bool as_the_game_loads = false);
 Uint32 test_colour(int image);
 // RGB of a screen pixel.
 struct Rgb { int r, g, b; bool operator==(const Rgb&) const = default; };
