@@ -1239,7 +1239,11 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
     Shot paused1 = shot();
     Shot paused2 = changed_shot(paused1);
     ASSERT_TRUE(paused1.ok() && paused2.ok());
-    EXPECT_NE(paused1.rgb, paused2.rgb) << "no pause animation";
+    // Every pause moves but a spotlight drawn with no speed (one pause in
+    // 400), which stays put on the black screen: at most its 128 x 128
+    // window of the 800 x 480 picture lit.
+    const bool still_spotlight = paused1.coverage(0, 0, paused1.w, paused1.h) <= 128.0 * 128.0 / (800 * 480);
+    EXPECT_TRUE(paused1.rgb != paused2.rgb || still_spotlight) << "no pause animation";
 
     xdo("windowfocus " + window);
     std::this_thread::sleep_for(500ms);
