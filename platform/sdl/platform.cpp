@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/media.h"
 #include "app/platform.h"
@@ -246,9 +247,16 @@ int load_sound_file(int index, const char* path)
     return sound_chunks[index] != nullptr;
 }
 
+// Where each track was loaded from, for the fresh streams of later plays.
+static std::string music_paths[MUSIC_COUNT];
+static bool start_music_loader();
+
 int load_music_file(int track, const char* path)
 {
+    music_paths[track] = path;
     music_tracks[track] = Mix_LoadMUS(path);
+    // Started with the set-up, so its thread is there before any frame.
+    if (music_tracks[track] && Mix_GetMusicType(music_tracks[track]) == MUS_OGG) start_music_loader();
     return music_tracks[track] != nullptr;
 }
 
@@ -265,22 +273,128 @@ static void sdl_set_channel_volume(int volume) { Mix_Volume(-1, volume); }
 // The mixer plays a halted Ogg stream on from where it stopped, even when
 // asked to play it again, and a rewind still plays out what it had decoded:
 // the title tune after the options screen would come back mid-phrase with a
-// click. So every later play of an Ogg track opens its file afresh (the
-// first play uses the stream that set-up loaded). Modules start over.
+// click. So every later play of an Ogg track plays a stream opened afresh
+// (the first play uses the stream that set-up loaded). Modules start over.
+//
+// Opening one costs a file open and the decoder's set-up, most of a
+// millisecond, which the frame that starts the tune would pay. So a loader
+// thread opens the spare stream of a track ahead, once its first play has
+// begun, and frees the streams it replaces; a play swaps the spare in. A
+// play that finds no spare (the loader still at work, or a failed open)
+// opens one itself, as before.
 static bool music_played[MUSIC_COUNT];
+
+namespace {
+struct MusicLoader {
+    SDL_mutex* lock = nullptr;
+    SDL_cond* wake = nullptr;   // work for the loader
+    SDL_cond* idle = nullptr;   // the loader has nothing left to do
+    bool busy = false;
+    bool wanted[MUSIC_COUNT] = {};
+    Mix_Music* spare[MUSIC_COUNT] = {};
+    Mix_Music* retired[MUSIC_COUNT] = {};   // played-out streams to free
+};
+}   // namespace
+static MusicLoader loader;
+
+static bool loader_has_work()
+{
+    for (int t = 0; t < MUSIC_COUNT; ++t)
+        if (loader.retired[t] || (loader.wanted[t] && !loader.spare[t])) return true;
+    return false;
+}
+
+static int music_loader_thread(void*)
+{
+    SDL_mutexP(loader.lock);
+    for (;;) {
+        while (!loader_has_work()) {
+            loader.busy = false;
+            SDL_CondBroadcast(loader.idle);
+            SDL_CondWait(loader.wake, loader.lock);
+        }
+        loader.busy = true;
+        for (int t = 0; t < MUSIC_COUNT; ++t) {
+            if (Mix_Music* old = loader.retired[t]) {
+                loader.retired[t] = nullptr;
+                SDL_mutexV(loader.lock);
+                Mix_FreeMusic(old);
+                SDL_mutexP(loader.lock);
+            }
+            if (loader.wanted[t] && !loader.spare[t]) {
+                loader.wanted[t] = false;
+                SDL_mutexV(loader.lock);
+                Mix_Music* fresh = Mix_LoadMUS(music_paths[t].c_str());
+                SDL_mutexP(loader.lock);
+                loader.spare[t] = fresh;
+            }
+        }
+    }
+}
+
+// Without a thread of its own (one could not be made) the game opens and
+// frees the streams in the frame, as if the loader had never caught up.
+static bool start_music_loader()
+{
+    static bool tried = false, running = false;
+    if (tried) return running;
+    tried = true;
+    loader.lock = SDL_CreateMutex();
+    loader.wake = SDL_CreateCond();
+    loader.idle = SDL_CreateCond();
+    running = loader.lock && loader.wake && loader.idle && SDL_CreateThread(music_loader_thread, nullptr);
+    return running;
+}
+
+void wait_for_music_loader()
+{
+    if (!start_music_loader()) return;
+    SDL_mutexP(loader.lock);
+    while (loader.busy || loader_has_work()) SDL_CondWait(loader.idle, loader.lock);
+    SDL_mutexV(loader.lock);
+}
 
 static void sdl_play_music(int track)
 {
     if (track < 0 || track >= MUSIC_COUNT || !music_tracks[track]) return;
-    if (music_played[track] && Mix_GetMusicType(music_tracks[track]) == MUS_OGG) {
-        Mix_Music* fresh = Mix_LoadMUS(MUSIC_PATHS[track]);
+    const bool ogg = Mix_GetMusicType(music_tracks[track]) == MUS_OGG;
+    const bool threaded = ogg && start_music_loader();
+    Mix_Music* old = nullptr;
+    if (music_played[track] && ogg) {
+        Mix_Music* fresh = nullptr;
+        if (threaded) {
+            SDL_mutexP(loader.lock);
+            fresh = loader.spare[track];
+            loader.spare[track] = nullptr;
+            SDL_mutexV(loader.lock);
+        }
+        if (!fresh) fresh = Mix_LoadMUS(music_paths[track].c_str());
         if (fresh) {
-            Mix_FreeMusic(music_tracks[track]);
+            old = music_tracks[track];
             music_tracks[track] = fresh;
         }
     }
     music_played[track] = true;
     Mix_PlayMusic(music_tracks[track], 0);
+    if (!ogg) return;
+    if (!threaded) {
+        if (old) Mix_FreeMusic(old);
+        return;
+    }
+    // The stream it replaced is no longer the one playing.
+    SDL_mutexP(loader.lock);
+    if (old) {
+        if (loader.retired[track]) {
+            SDL_mutexV(loader.lock);
+            Mix_FreeMusic(old);   // two plays before the loader woke
+            SDL_mutexP(loader.lock);
+        } else {
+            loader.retired[track] = old;
+        }
+    }
+    loader.wanted[track] = true;
+    SDL_CondSignal(loader.wake);
+    SDL_mutexV(loader.lock);
 }
 
 static int sdl_music_playing() { return Mix_PlayingMusic(); }

@@ -38,6 +38,10 @@ bool library_can_scale();
 // the mixer's own loader gives them, or null.
 Mix_Chunk* load_effect(const char* path);
 
+// Waits until the music loader has opened the spare streams of the tracks
+// played so far and freed the ones they replaced (for the tests).
+void wait_for_music_loader();
+
 // Follows the window manager's own requests to go full screen and back
 // (its shortcut, or a taskbar's), as F11 does.
 void follow_window_manager();

@@ -27,6 +27,7 @@
 #endif
 
 #include "app/catalogue.h"
+#include "app/platform.h"
 #include "platform/sdl/platform_sdl.h"
 #include "support/tools.h"
 
@@ -576,13 +577,12 @@ void keep_mixed_output(void*, Uint8* stream, int len)
 
 const int MIXER_CHUNK_FRAMES = 2048;
 
-// Plays track `t` once at the default music volume from its first sample,
-// through the mixer opened by the caller, and returns its output.
-std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended)
+// Starts the music by `play` at the default music volume, through the
+// mixer opened by the caller, and returns its output from the first sample
+// on, until the music ends or after `max_seconds`; the music plays on.
+template <typename Play>
+std::vector<int16_t> capture_music(Play play, double max_seconds, bool* music_ended)
 {
-    Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
-    EXPECT_NE(music, nullptr) << Mix_GetError();
-    if (!music) return {};
     SDL_LockAudio();
     capture.samples.clear();
     capture.samples.reserve((size_t)(max_seconds * 44100 * 2) + 2 * MIXER_CHUNK_FRAMES * 2);
@@ -591,16 +591,27 @@ std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended)
     capture.music_ended = false;
     capture.done = false;
     Mix_SetPostMix(keep_mixed_output, nullptr);
-    EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
+    play();
     Mix_VolumeMusic(5 * 25);
     SDL_UnlockAudio();
     while (!capture.done.load()) SDL_Delay(1);
     SDL_LockAudio();
     Mix_SetPostMix(nullptr, nullptr);
-    Mix_HaltMusic();
     std::vector<int16_t> s = std::move(capture.samples);
     *music_ended = capture.music_ended;
     SDL_UnlockAudio();
+    return s;
+}
+
+// Plays track `t` once from its first sample and returns its output.
+std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended)
+{
+    Mix_Music* music = Mix_LoadMUS(build_path(MUSIC_PATHS[t]).c_str());
+    EXPECT_NE(music, nullptr) << Mix_GetError();
+    if (!music) return {};
+    std::vector<int16_t> s =
+        capture_music([&] { EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError(); }, max_seconds, music_ended);
+    Mix_HaltMusic();
     Mix_FreeMusic(music);
     return s;
 }
@@ -652,6 +663,37 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
             EXPECT_GT(rms_db(s, from, from + second / 2), -44.4) << "near silence in part " << half;
         }
     }
+}
+
+// The game's own player starts an Ogg tune over from its first sample every
+// time, though the mixer would play a halted stream on from where it
+// stopped: with the fresh stream its loader opened ahead, and played again
+// at once, before the loader may have caught up.
+TEST(Audio, AnOggTunePlayedAgainStartsFromItsFirstSample)
+{
+    DiskMixer mixer;
+    if (HasFailure()) return;
+    const int t = MUSIC_TITLE;
+    ASSERT_TRUE(is_ogg(MUSIC_PATHS[t]));
+    ASSERT_TRUE(load_music_file(t, build_path(MUSIC_PATHS[t]).c_str())) << Mix_GetError();
+    bool ended = false;
+    const auto play = [&] { SDL_AUDIO.play_music(t); };
+    const std::vector<int16_t> first = capture_music(play, 1.0, &ended);
+    ASSERT_GT(first.size(), 44100u);
+    struct Case {
+        const char* when;
+        bool wait_for_loader;
+    };
+    for (const Case c : {Case{"played again at once", false}, Case{"after the loader's work", true},
+                         Case{"at once again", false}}) {
+        SCOPED_TRACE(c.when);
+        if (c.wait_for_loader) wait_for_music_loader();
+        std::vector<int16_t> again = capture_music(play, 1.0, &ended);
+        ASSERT_EQ(again.size(), first.size());
+        EXPECT_TRUE(again == first) << "the tune did not start from its first sample";
+    }
+    Mix_HaltMusic();
+    wait_for_music_loader();
 }
 
 // Every track from start to end through the mixer at the default music
