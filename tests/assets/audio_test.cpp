@@ -580,10 +580,14 @@ const int MIXER_CHUNK_FRAMES = 2048;
 // Starts the music by `play` at the default music volume, through the
 // mixer opened by the caller, and returns its output from the first sample
 // on, until the music ends or after `max_seconds`; the music plays on.
+// The device is paused while the music starts, so that a play that takes
+// effect on another thread (the game's music worker) still starts with the
+// capture.
 template <typename Play>
 std::vector<int16_t> capture_music(Play play, double max_seconds, bool* music_ended)
 {
-    SDL_LockAudio();
+    SDL_PauseAudio(1);
+    SDL_LockAudio();   // past a chunk still being mixed
     capture.samples.clear();
     capture.samples.reserve((size_t)(max_seconds * 44100 * 2) + 2 * MIXER_CHUNK_FRAMES * 2);
     capture.chunks = 0;
@@ -591,9 +595,10 @@ std::vector<int16_t> capture_music(Play play, double max_seconds, bool* music_en
     capture.music_ended = false;
     capture.done = false;
     Mix_SetPostMix(keep_mixed_output, nullptr);
+    SDL_UnlockAudio();
     play();
     Mix_VolumeMusic(5 * 25);
-    SDL_UnlockAudio();
+    SDL_PauseAudio(0);
     while (!capture.done.load()) SDL_Delay(1);
     SDL_LockAudio();
     Mix_SetPostMix(nullptr, nullptr);
@@ -667,8 +672,8 @@ TEST(Audio, EveryTrackPlaysAudiblyThroughTheMixer)
 
 // The game's own player starts an Ogg tune over from its first sample every
 // time, though the mixer would play a halted stream on from where it
-// stopped: with the fresh stream its loader opened ahead, and played again
-// at once, before the loader may have caught up.
+// stopped: played by its music worker, with the fresh stream the worker
+// opened ahead, and played at once on the caller's thread.
 TEST(Audio, AnOggTunePlayedAgainStartsFromItsFirstSample)
 {
     DiskMixer mixer;
@@ -677,23 +682,24 @@ TEST(Audio, AnOggTunePlayedAgainStartsFromItsFirstSample)
     ASSERT_TRUE(is_ogg(MUSIC_PATHS[t]));
     ASSERT_TRUE(load_music_file(t, build_path(MUSIC_PATHS[t]).c_str())) << Mix_GetError();
     bool ended = false;
-    const auto play = [&] { SDL_AUDIO.play_music(t); };
+    const auto play = [&] {
+        SDL_AUDIO.play_music(t);
+        wait_for_music_worker();
+    };
     const std::vector<int16_t> first = capture_music(play, 1.0, &ended);
     ASSERT_GT(first.size(), 44100u);
-    struct Case {
-        const char* when;
-        bool wait_for_loader;
-    };
-    for (const Case c : {Case{"played again at once", false}, Case{"after the loader's work", true},
-                         Case{"at once again", false}}) {
-        SCOPED_TRACE(c.when);
-        if (c.wait_for_loader) wait_for_music_loader();
-        std::vector<int16_t> again = capture_music(play, 1.0, &ended);
-        ASSERT_EQ(again.size(), first.size());
-        EXPECT_TRUE(again == first) << "the tune did not start from its first sample";
+    for (const bool deferred : {true, false}) {
+        SCOPED_TRACE(deferred ? "by the worker" : "on the caller's thread");
+        defer_music_commands(deferred);
+        for (int again = 0; again < 2; ++again) {
+            std::vector<int16_t> s = capture_music(play, 1.0, &ended);
+            ASSERT_EQ(s.size(), first.size());
+            EXPECT_TRUE(s == first) << "play " << again + 2 << " did not start from the first sample";
+        }
     }
-    Mix_HaltMusic();
-    wait_for_music_loader();
+    defer_music_commands(true);
+    SDL_AUDIO.halt_music();
+    wait_for_music_worker();
 }
 
 // Every track from start to end through the mixer at the default music
