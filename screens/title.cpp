@@ -194,30 +194,15 @@ static void read_ramp(ColourRamp& ramp)
     }
 }
 
-// After the sleep between two frames the screen has left the caches, and
-// the trails' pixels lie scattered over it: written one by one, each write
-// waits for its line from memory. Their places are worked out first, then
-// written in the same order, each asking for the line of the pixel a few
-// places ahead, so the fetches overlap.
-static const int PIXEL_FETCH_AHEAD = 16;
-
-static Uint8* pixel_address(SDL_Surface* s, uint32_t packed)
-{
-    return static_cast<Uint8*>(s->pixels) + static_cast<int>(packed >> 16) * s->pitch +
-           static_cast<int>(packed & 0xffff) * s->format->BytesPerPixel;
-}
-
 void title_draw_stars(TitleScreen& t)
 {
     t.trail_count = 0;
     static ColourRamp ramp;
-    static uint16_t trail_rows[TITLE_STAR_COUNT * TITLE_TRAIL];
     read_ramp(ramp);
     if (ramp.rows == 0) return;
     SurfaceLock lock(screen);
     if (!lock.ok) return;
     const int w = screen->w, h = screen->h;
-    int n = 0;
     for (int i = 0; i < t.visible_stars; ++i) {
         const TitleStar& s = t.stars[i];
         for (int j = 0; j < TITLE_TRAIL; ++j) {
@@ -234,16 +219,10 @@ void title_draw_stars(TitleScreen& t)
             const int x = static_cast<int>(fx);
             const int y = static_cast<int>(fy);
             if (x < 0 || y < 0 || !ramp.opaque[row]) continue;
-            t.trail_pixels[n] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
-            trail_rows[n++] = static_cast<uint16_t>(row);
+            write_pixel(screen, x, y, ramp.colour[row]);
+            t.trail_pixels[t.trail_count++] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
         }
     }
-    for (int i = 0; i < n; ++i) {
-        if (i + PIXEL_FETCH_AHEAD < n) __builtin_prefetch(pixel_address(screen, t.trail_pixels[i + PIXEL_FETCH_AHEAD]), 1);
-        write_pixel(screen, static_cast<int>(t.trail_pixels[i] & 0xffff), static_cast<int>(t.trail_pixels[i] >> 16),
-                    ramp.colour[trail_rows[i]]);
-    }
-    t.trail_count = n;
 }
 
 static void draw_title_image(TitleScreen& t)
@@ -288,12 +267,9 @@ static void clear_title_screen(TitleScreen& t)
             SurfaceLock lock(screen);
             if (!lock.ok) return;
             const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
-            for (int i = 0; i < t.trail_count; ++i) {
-                if (i + PIXEL_FETCH_AHEAD < t.trail_count)
-                    __builtin_prefetch(pixel_address(screen, t.trail_pixels[i + PIXEL_FETCH_AHEAD]), 1);
+            for (int i = 0; i < t.trail_count; ++i)
                 write_pixel(screen, static_cast<int>(t.trail_pixels[i] & 0xffff),
                             static_cast<int>(t.trail_pixels[i] >> 16), black);
-            }
         }
         int arrow_w = 0, arrow_h = 0;
         for (int i = 0; i < 3; ++i) {
