@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "app/media.h"
 #include "app/platform.h"
@@ -248,7 +248,9 @@ int load_sound_file(int index, const char* path)
 }
 
 // Where each track was loaded from, for the fresh streams of later plays.
-static std::string music_paths[MUSIC_COUNT];
+// Plain copies that live to the end: the music worker may still be opening
+// one while the program exits.
+static char* music_paths[MUSIC_COUNT];
 static bool music_played[MUSIC_COUNT];
 static bool music_is_ogg[MUSIC_COUNT];
 static bool start_music_worker();
@@ -257,7 +259,14 @@ int load_music_file(int track, const char* path)
 {
     music_tracks[track] = Mix_LoadMUS(path);
     if (!music_tracks[track]) return 0;
-    music_paths[track] = path;
+    char* copy = strdup(path);
+    if (!copy) {
+        Mix_FreeMusic(music_tracks[track]);
+        music_tracks[track] = nullptr;
+        return 0;
+    }
+    free(music_paths[track]);
+    music_paths[track] = copy;
     music_is_ogg[track] = Mix_GetMusicType(music_tracks[track]) == MUS_OGG;
     music_played[track] = false;
     // Started with the set-up, so its thread is there before any frame.
@@ -336,7 +345,7 @@ static void play_now(int track, bool on_worker)
             worker.spare[track] = nullptr;
             SDL_mutexV(worker.lock);
         }
-        if (!fresh) fresh = Mix_LoadMUS(music_paths[track].c_str());
+        if (!fresh) fresh = Mix_LoadMUS(music_paths[track]);
         if (fresh) {
             old = music_tracks[track];
             music_tracks[track] = fresh;
@@ -410,7 +419,7 @@ static int music_worker_thread(void*)
             if (worker.wanted[t] && !worker.spare[t] && worker.count == 0) {
                 worker.wanted[t] = false;
                 SDL_mutexV(worker.lock);
-                Mix_Music* fresh = Mix_LoadMUS(music_paths[t].c_str());
+                Mix_Music* fresh = Mix_LoadMUS(music_paths[t]);
                 SDL_mutexP(worker.lock);
                 worker.spare[t] = fresh;
             }
@@ -469,7 +478,7 @@ static bool queue_music(int op, int value)
 
 static void sdl_play_music(int track)
 {
-    if (track < 0 || track >= MUSIC_COUNT || music_paths[track].empty()) return;
+    if (track < 0 || track >= MUSIC_COUNT || !music_paths[track]) return;
     if (!queue_music(MUSIC_OP_PLAY, track)) play_now(track, false);
 }
 
