@@ -4,6 +4,8 @@
 #include "screens/title.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "app/catalogue.h"
 #include "app/flags.h"
@@ -51,6 +53,22 @@ static void angle_trig(int a, double* c, double* s)
     }
 }
 
+// The pictures a steady title draws over the stars every frame the same
+// way: the title with its year, the menu and the scores. Once the title
+// stands, a frame may leave them as the last one left them, if no star
+// pixel is written where they lie (they would cover it anyway) and the
+// arrow's column, which is cleared every frame, holds none of them.
+struct KeptOverlays {
+    bool ready;       // worked out for this visit of the screen
+    bool keepable;    // nothing of them in the arrow's column
+    int w, h;
+    Uint32 format[4];   // of the screen they were worked out for
+    Uint8 bits[SCREEN_HEIGHT][(SCREEN_WIDTH + 7) / 8];
+};
+static KeptOverlays kept;
+
+static bool overlay_at(int x, int y) { return (kept.bits[y][x >> 3] >> (x & 7)) & 1; }
+
 static void renew_star(TitleStar& s)
 {
     s.radius = static_cast<float>(random_below(400) + 1);
@@ -79,6 +97,7 @@ void title_enter(TitleScreen& t)
     t.done = false;
     t.trail_count = 0;
     t.full_clear = true;   // the screen still shows what came before
+    kept.ready = false;    // the scores may have changed since the last visit
 }
 
 static void select_up(TitleScreen& t)
@@ -194,7 +213,11 @@ static void read_ramp(ColourRamp& ramp)
     }
 }
 
-void title_draw_stars(TitleScreen& t)
+static void draw_stars(TitleScreen& t, bool skip_overlays);
+
+void title_draw_stars(TitleScreen& t) { draw_stars(t, false); }
+
+static void draw_stars(TitleScreen& t, bool skip_overlays)
 {
     t.trail_count = 0;
     static ColourRamp ramp;
@@ -219,6 +242,7 @@ void title_draw_stars(TitleScreen& t)
             const int x = static_cast<int>(fx);
             const int y = static_cast<int>(fy);
             if (x < 0 || y < 0 || !ramp.opaque[row]) continue;
+            if (skip_overlays && overlay_at(x, y)) continue;
             write_pixel(screen, x, y, ramp.colour[row]);
             t.trail_pixels[t.trail_count++] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
         }
@@ -256,16 +280,17 @@ static void draw_player_block(int col, const char* label, const PlayerState& p)
 // black or onto last frame's trails, so blacking out those trails and the
 // arrow's column leaves the screen exactly as a full clear would under what
 // this frame draws.
-static void clear_title_screen(TitleScreen& t)
+static bool clear_title_screen(TitleScreen& t)
 {
     const bool revealing = t.wave_amplitude > 1;
+    bool partial = false;
     // A screen that flips between two buffers does not keep the last frame.
     if (t.full_clear || revealing || !screen || (screen->flags & SDL_DOUBLEBUF)) {
         fill_screen_rect(0, 0, 800, 480, 0, 0, 0);
     } else {
         {
             SurfaceLock lock(screen);
-            if (!lock.ok) return;
+            if (!lock.ok) return false;
             const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
             for (int i = 0; i < t.trail_count; ++i)
                 write_pixel(screen, static_cast<int>(t.trail_pixels[i] & 0xffff),
@@ -277,30 +302,35 @@ static void clear_title_screen(TitleScreen& t)
             if (image_height(IMG_ARROW0 + i) > arrow_h) arrow_h = image_height(IMG_ARROW0 + i);
         }
         fill_screen_rect(192, image_height(IMG_TITLE) + 96, arrow_w, 32 * 3 + arrow_h, 0, 0, 0);
+        partial = true;
     }
     t.trail_count = 0;
     // The last reveal frame's rows must go too.
     t.full_clear = revealing;
+    return partial;
 }
 
-void title_draw(TitleScreen& t)
+static void arrow_column(int* x, int* y, int* w, int* h)
 {
-    clear_title_screen(t);
-    title_draw_stars(t);
-    draw_title_image(t);
+    int arrow_w = 0, arrow_h = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (image_width(IMG_ARROW0 + i) > arrow_w) arrow_w = image_width(IMG_ARROW0 + i);
+        if (image_height(IMG_ARROW0 + i) > arrow_h) arrow_h = image_height(IMG_ARROW0 + i);
+    }
+    *x = 192;
+    *y = image_height(IMG_TITLE) + 96;
+    *w = arrow_w;
+    *h = 32 * 3 + arrow_h;
+}
 
+static void draw_menu()
+{
     const int title_h = image_height(IMG_TITLE);
     for (int i = 0; i < 4; ++i) draw_image(IMG_ONE_PLAYER + i, 224, title_h + 96 + 32 * i);
+}
 
-    if (t.selection != t.previous_selection) {
-        t.previous_selection = t.selection;
-        play_sound(SND_SELECT, -1, 0);
-    }
-
-    t.frame += 1;
-
-    draw_image(IMG_ARROW0 + (t.frame / 10) % 3, 192, title_h + 96 + 32 * t.selection);
-
+static void draw_scores()
+{
     // The frame's flip shows the texts; they need no pushes of their own.
     set_text_pushes(false);
     draw_player_block(0, "PLAYER 1", players[0]);
@@ -311,6 +341,94 @@ void title_draw(TitleScreen& t)
     draw_number(45, 46, best > settings.high_score ? best : settings.high_score);
     draw_player_block(92, "PLAYER 2", players[1]);
     set_text_pushes(true);
+}
+
+static bool same_format(const SDL_Surface* a, const SDL_Surface* b)
+{
+    return a->w == b->w && a->h == b->h && a->format->BitsPerPixel == b->format->BitsPerPixel &&
+           a->format->Rmask == b->format->Rmask && a->format->Gmask == b->format->Gmask &&
+           a->format->Bmask == b->format->Bmask && a->format->Amask == b->format->Amask;
+}
+
+// Where the overlays lie: they are drawn onto a black and then onto a white
+// copy of the screen, and every pixel that differs from its ground in either
+// is theirs (no value equals both). Kept for the rest of the visit; the
+// copy lives on, as the pause's does, so a later visit allocates nothing.
+static void find_overlays(TitleScreen& t)
+{
+    static SDL_Surface* ground;
+    kept.ready = true;
+    kept.keepable = false;
+    if (!screen || screen->w > SCREEN_WIDTH || screen->h > SCREEN_HEIGHT || screen->format->palette) return;
+    if (ground && !same_format(ground, screen)) {
+        SDL_FreeSurface(ground);
+        ground = nullptr;
+    }
+    if (!ground) {
+        const SDL_PixelFormat* f = screen->format;
+        ground = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, f->BitsPerPixel, f->Rmask, f->Gmask,
+                                      f->Bmask, f->Amask);
+        if (!ground) return;
+    }
+    kept.w = screen->w;
+    kept.h = screen->h;
+    kept.format[0] = screen->format->Rmask;
+    kept.format[1] = screen->format->Gmask;
+    kept.format[2] = screen->format->Bmask;
+    kept.format[3] = screen->format->BitsPerPixel;
+    std::memset(kept.bits, 0, sizeof kept.bits);
+    SDL_Surface* const shown = screen;
+    for (const Uint8 level : {Uint8(0), Uint8(255)}) {
+        const Uint32 colour = SDL_MapRGB(ground->format, level, level, level);
+        SDL_FillRect(ground, nullptr, colour);
+        screen = ground;
+        draw_title_image(t);   // the title stands: drawing it changes nothing
+        draw_menu();
+        draw_scores();
+        screen = shown;
+        SurfaceLock lock(ground);
+        if (!lock.ok) return;
+        for (int y = 0; y < kept.h; ++y)
+            for (int x = 0; x < kept.w; ++x)
+                if (read_pixel(ground, x, y) != colour) kept.bits[y][x >> 3] |= Uint8(1 << (x & 7));
+    }
+    int ax, ay, aw, ah;
+    arrow_column(&ax, &ay, &aw, &ah);
+    for (int y = ay < 0 ? 0 : ay; y < ay + ah && y < kept.h; ++y)
+        for (int x = ax < 0 ? 0 : ax; x < ax + aw && x < kept.w; ++x)
+            if (overlay_at(x, y)) return;
+    kept.keepable = true;
+}
+
+static bool overlays_fit_screen()
+{
+    return kept.keepable && screen && screen->w == kept.w && screen->h == kept.h &&
+           screen->format->Rmask == kept.format[0] && screen->format->Gmask == kept.format[1] &&
+           screen->format->Bmask == kept.format[2] && screen->format->BitsPerPixel == kept.format[3];
+}
+
+void title_draw(TitleScreen& t)
+{
+    const bool standing = t.wave_amplitude <= 1;
+    if (standing && !kept.ready) find_overlays(t);
+    const bool skip_overlays = standing && overlays_fit_screen();
+    const bool keep_overlays = clear_title_screen(t) && skip_overlays;
+    draw_stars(t, skip_overlays);
+    if (!keep_overlays) {
+        draw_title_image(t);
+        draw_menu();
+    }
+
+    if (t.selection != t.previous_selection) {
+        t.previous_selection = t.selection;
+        play_sound(SND_SELECT, -1, 0);
+    }
+
+    t.frame += 1;
+
+    draw_image(IMG_ARROW0 + (t.frame / 10) % 3, 192, image_height(IMG_TITLE) + 96 + 32 * t.selection);
+
+    if (!keep_overlays) draw_scores();
 }
 
 void title_run_frame(TitleScreen& t)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "app/media.h"
@@ -333,12 +334,33 @@ Mix_Music* load_music(const char* path)
     return Mix_LoadMUS(path);
 }
 
+// Where each track was loaded from, for the fresh streams of later plays.
+// Plain copies that live to the end: the music worker may still be opening
+// one while the program exits.
+static char* music_paths[MUSIC_COUNT];
+static bool music_played[MUSIC_COUNT];
+static bool music_is_ogg[MUSIC_COUNT];
+static bool start_music_worker();
+
 int load_music_file(int track, const char* path)
 {
     Mix_Music* m = std::strcmp(path, MUSIC_PATHS[track]) == 0 ? ahead.tracks[track] : nullptr;
     ahead.tracks[track] = nullptr;
     music_tracks[track] = m ? m : load_music(path);
-    return music_tracks[track] != nullptr;
+    if (!music_tracks[track]) return 0;
+    char* copy = strdup(path);
+    if (!copy) {
+        Mix_FreeMusic(music_tracks[track]);
+        music_tracks[track] = nullptr;
+        return 0;
+    }
+    free(music_paths[track]);
+    music_paths[track] = copy;
+    music_is_ogg[track] = Mix_GetMusicType(music_tracks[track]) == MUS_OGG;
+    music_played[track] = false;
+    // Started with the set-up, so its thread is there before any frame.
+    start_music_worker();
+    return 1;
 }
 
 static int sdl_play_channel(int channel, int sound)
@@ -354,29 +376,236 @@ static void sdl_set_channel_volume(int volume) { Mix_Volume(-1, volume); }
 // The mixer plays a halted Ogg stream on from where it stopped, even when
 // asked to play it again, and a rewind still plays out what it had decoded:
 // the title tune after the options screen would come back mid-phrase with a
-// click. So every later play of an Ogg track opens its file afresh (the
-// first play uses the stream that set-up loaded). Modules start over.
-static bool music_played[MUSIC_COUNT];
+// click. So every later play of an Ogg track plays a stream opened afresh
+// (the first play uses the stream that set-up loaded). Modules start over.
+//
+// Opening a stream costs a file open and the decoder's set-up, and the
+// mixer's start of an Ogg stream sets its decoder up once more: together
+// most of a millisecond, which the frame that starts the tune would pay. So
+// a worker thread does both: it plays the tunes the game asks for, in the
+// order asked, with the volume, pause and resume asked between them, and
+// then opens the spare stream of a tune's next play ahead. A play that
+// finds no spare (the worker still at work, or a failed open) opens one
+// there and then. While a play waits for the worker, the music counts as
+// playing, which is what the mixer answers right after a play.
 
-static void sdl_play_music(int track)
+namespace {
+enum MusicOp { MUSIC_OP_PLAY, MUSIC_OP_PAUSE, MUSIC_OP_RESUME, MUSIC_OP_VOLUME };
+struct MusicCommand {
+    int op, value;
+};
+const int MUSIC_QUEUE = 16;
+struct MusicWorker {
+    SDL_mutex* lock = nullptr;
+    SDL_cond* wake = nullptr;       // work for the worker
+    SDL_cond* progress = nullptr;   // a command done, or nothing left to do
+    bool busy = false;
+    MusicCommand queue[MUSIC_QUEUE] = {};
+    int head = 0, count = 0;
+    int commands_pending = 0;   // queued or under way
+    int plays_pending = 0;
+    bool wanted[MUSIC_COUNT] = {};
+    Mix_Music* spare[MUSIC_COUNT] = {};
+    Mix_Music* retired[MUSIC_COUNT] = {};   // replaced streams to free
+};
+}   // namespace
+static MusicWorker worker;
+static bool worker_running = false;
+static bool defer_music = true;
+
+static bool worker_has_work()
 {
-    if (track < 0 || track >= MUSIC_COUNT || !music_tracks[track]) return;
-    if (music_played[track] && Mix_GetMusicType(music_tracks[track]) == MUS_OGG) {
-        Mix_Music* fresh = Mix_LoadMUS(MUSIC_PATHS[track]);
+    if (worker.count > 0) return true;
+    for (int t = 0; t < MUSIC_COUNT; ++t)
+        if (worker.retired[t] || (worker.wanted[t] && !worker.spare[t])) return true;
+    return false;
+}
+
+// Plays a track on the calling thread; on the worker's, or on the game's
+// when commands are not deferred or no worker could be started.
+static void play_now(int track, bool on_worker)
+{
+    Mix_Music* old = nullptr;
+    if (music_played[track] && music_is_ogg[track]) {
+        Mix_Music* fresh = nullptr;
+        if (worker_running) {
+            SDL_mutexP(worker.lock);
+            fresh = worker.spare[track];
+            worker.spare[track] = nullptr;
+            SDL_mutexV(worker.lock);
+        }
+        if (!fresh) fresh = Mix_LoadMUS(music_paths[track]);
         if (fresh) {
-            Mix_FreeMusic(music_tracks[track]);
+            old = music_tracks[track];
             music_tracks[track] = fresh;
         }
     }
     music_played[track] = true;
     Mix_PlayMusic(music_tracks[track], 0);
+    if (!music_is_ogg[track]) return;
+    // The stream it replaced is no longer the one playing.
+    if (!worker_running || on_worker) {
+        if (old) Mix_FreeMusic(old);
+        if (!worker_running) return;
+    }
+    SDL_mutexP(worker.lock);
+    if (old && !on_worker) {
+        if (worker.retired[track]) {
+            SDL_mutexV(worker.lock);
+            Mix_FreeMusic(old);   // two plays before the worker woke
+            SDL_mutexP(worker.lock);
+        } else {
+            worker.retired[track] = old;
+        }
+    }
+    worker.wanted[track] = true;
+    SDL_CondSignal(worker.wake);
+    SDL_mutexV(worker.lock);
 }
 
-static int sdl_music_playing() { return Mix_PlayingMusic(); }
-static void sdl_halt_music() { Mix_HaltMusic(); }
-static void sdl_pause_music() { Mix_PauseMusic(); }
-static void sdl_resume_music() { Mix_ResumeMusic(); }
-static void sdl_set_music_volume(int volume) { Mix_VolumeMusic(volume); }
+static void run_command(const MusicCommand& c)
+{
+    switch (c.op) {
+    case MUSIC_OP_PLAY: play_now(c.value, true); break;
+    case MUSIC_OP_PAUSE: Mix_PauseMusic(); break;
+    case MUSIC_OP_RESUME: Mix_ResumeMusic(); break;
+    case MUSIC_OP_VOLUME: Mix_VolumeMusic(c.value); break;
+    default: break;
+    }
+}
+
+static int music_worker_thread(void*)
+{
+    SDL_mutexP(worker.lock);
+    for (;;) {
+        while (!worker_has_work()) {
+            worker.busy = false;
+            SDL_CondBroadcast(worker.progress);
+            SDL_CondWait(worker.wake, worker.lock);
+        }
+        worker.busy = true;
+        // Commands first: the game waits to hear them; spares only wait
+        // for the next play.
+        if (worker.count > 0) {
+            const MusicCommand c = worker.queue[worker.head];
+            worker.head = (worker.head + 1) % MUSIC_QUEUE;
+            worker.count -= 1;
+            SDL_mutexV(worker.lock);
+            run_command(c);
+            SDL_mutexP(worker.lock);
+            worker.commands_pending -= 1;
+            if (c.op == MUSIC_OP_PLAY) worker.plays_pending -= 1;
+            SDL_CondBroadcast(worker.progress);
+            continue;
+        }
+        for (int t = 0; t < MUSIC_COUNT && worker.count == 0; ++t) {
+            if (Mix_Music* old = worker.retired[t]) {
+                worker.retired[t] = nullptr;
+                SDL_mutexV(worker.lock);
+                Mix_FreeMusic(old);
+                SDL_mutexP(worker.lock);
+            }
+            if (worker.wanted[t] && !worker.spare[t] && worker.count == 0) {
+                worker.wanted[t] = false;
+                SDL_mutexV(worker.lock);
+                Mix_Music* fresh = Mix_LoadMUS(music_paths[t]);
+                SDL_mutexP(worker.lock);
+                worker.spare[t] = fresh;
+            }
+        }
+    }
+}
+
+// Without a thread of its own (one could not be made) the game plays,
+// opens and frees the streams in the frame.
+static bool start_music_worker()
+{
+    static bool tried = false;
+    if (tried) return worker_running;
+    tried = true;
+    worker.lock = SDL_CreateMutex();
+    worker.wake = SDL_CreateCond();
+    worker.progress = SDL_CreateCond();
+    worker_running = worker.lock && worker.wake && worker.progress && SDL_CreateThread(music_worker_thread, nullptr);
+    return worker_running;
+}
+
+void wait_for_music_worker()
+{
+    if (!worker_running) return;
+    SDL_mutexP(worker.lock);
+    while (worker.busy || worker_has_work()) SDL_CondWait(worker.progress, worker.lock);
+    SDL_mutexV(worker.lock);
+}
+
+void defer_music_commands(bool deferred)
+{
+    wait_for_music_worker();
+    defer_music = deferred;
+}
+
+// Hands a command to the worker; false when the caller is to run it itself.
+// A play always goes to the worker; the others only to keep their order
+// behind commands still waiting there.
+static bool queue_music(int op, int value)
+{
+    if (!defer_music || !worker_running) return false;
+    SDL_mutexP(worker.lock);
+    if (op != MUSIC_OP_PLAY && worker.commands_pending == 0) {
+        SDL_mutexV(worker.lock);
+        return false;
+    }
+    while (worker.count == MUSIC_QUEUE) SDL_CondWait(worker.progress, worker.lock);
+    worker.queue[(worker.head + worker.count) % MUSIC_QUEUE] = {op, value};
+    worker.count += 1;
+    worker.commands_pending += 1;
+    if (op == MUSIC_OP_PLAY) worker.plays_pending += 1;
+    SDL_CondSignal(worker.wake);
+    SDL_mutexV(worker.lock);
+    return true;
+}
+
+static void sdl_play_music(int track)
+{
+    if (track < 0 || track >= MUSIC_COUNT || !music_paths[track]) return;
+    if (!queue_music(MUSIC_OP_PLAY, track)) play_now(track, false);
+}
+
+static int sdl_music_playing()
+{
+    if (worker_running) {
+        SDL_mutexP(worker.lock);
+        const bool play_waiting = worker.plays_pending > 0;
+        SDL_mutexV(worker.lock);
+        if (play_waiting) return 1;
+    }
+    return Mix_PlayingMusic();
+}
+
+// A halt waits for the commands before it, so the music is silent when it
+// returns (the program may be about to close the mixer).
+static void sdl_halt_music()
+{
+    if (worker_running) {
+        SDL_mutexP(worker.lock);
+        while (worker.commands_pending > 0) SDL_CondWait(worker.progress, worker.lock);
+        SDL_mutexV(worker.lock);
+    }
+    Mix_HaltMusic();
+}
+
+static void sdl_pause_music()
+{
+    if (!queue_music(MUSIC_OP_PAUSE, 0)) Mix_PauseMusic();
+}
+static void sdl_resume_music()
+{
+    if (!queue_music(MUSIC_OP_RESUME, 0)) Mix_ResumeMusic();
+}
+static void sdl_set_music_volume(int volume)
+{
+    if (!queue_music(MUSIC_OP_VOLUME, volume)) Mix_VolumeMusic(volume);
+}
 
 const AudioBackend SDL_AUDIO = {
     sdl_play_channel, sdl_channel_playing, sdl_halt_channel, sdl_set_channel_volume,

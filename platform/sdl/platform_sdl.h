@@ -41,6 +41,15 @@ Mix_Chunk* load_effect(const char* path);
 // with its error text on failure), or null.
 Mix_Music* load_music(const char* path);
 
+// The music's plays, and the volume, pause and resume commands behind them,
+// run on a worker thread of the audio backend, off the game's frames (see
+// platform.cpp). A program that drives the game from inside the mixer's own
+// hooks turns that off, so a tune starts in the very chunk it was asked in.
+void defer_music_commands(bool deferred);
+// Waits until the music worker has run every command given so far, opened
+// the spare streams of the tracks played and freed the ones they replaced.
+void wait_for_music_worker();
+
 // Follows the window manager's own requests to go full screen and back
 // (its shortcut, or a taskbar's), as F11 does.
 void follow_window_manager();

@@ -28,6 +28,7 @@
 #endif
 
 #include "app/catalogue.h"
+#include "app/platform.h"
 #include "platform/sdl/platform_sdl.h"
 #include "support/tools.h"
 
@@ -577,16 +578,17 @@ void keep_mixed_output(void*, Uint8* stream, int len)
 
 const int MIXER_CHUNK_FRAMES = 2048;
 
-// Plays track `t` once at the default music volume from its first sample,
-// through the mixer opened by the caller, and returns its output. The
-// track is loaded by the mixer from its file, or as the game loads it.
-std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended, bool as_the_game_loads = false)
+// Starts the music by `play` at the default music volume, through the
+// mixer opened by the caller, and returns its output from the first sample
+// on, until the music ends or after `max_seconds`; the music plays on.
+// The device is paused while the music starts, so that a play that takes
+// effect on another thread (the game's music worker) still starts with the
+// capture.
+template <typename Play>
+std::vector<int16_t> capture_music(Play play, double max_seconds, bool* music_ended)
 {
-    const std::string path = build_path(MUSIC_PATHS[t]);
-    Mix_Music* music = as_the_game_loads ? load_music(path.c_str()) : Mix_LoadMUS(path.c_str());
-    EXPECT_NE(music, nullptr) << Mix_GetError();
-    if (!music) return {};
-    SDL_LockAudio();
+    SDL_PauseAudio(1);
+    SDL_LockAudio();   // past a chunk still being mixed
     capture.samples.clear();
     capture.samples.reserve((size_t)(max_seconds * 44100 * 2) + 2 * MIXER_CHUNK_FRAMES * 2);
     capture.chunks = 0;
@@ -594,16 +596,30 @@ std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended, bo
     capture.music_ended = false;
     capture.done = false;
     Mix_SetPostMix(keep_mixed_output, nullptr);
-    EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
-    Mix_VolumeMusic(5 * 25);
     SDL_UnlockAudio();
+    play();
+    Mix_VolumeMusic(5 * 25);
+    SDL_PauseAudio(0);
     while (!capture.done.load()) SDL_Delay(1);
     SDL_LockAudio();
     Mix_SetPostMix(nullptr, nullptr);
-    Mix_HaltMusic();
     std::vector<int16_t> s = std::move(capture.samples);
     *music_ended = capture.music_ended;
     SDL_UnlockAudio();
+    return s;
+}
+
+// Plays track `t` once from its first sample and returns its output. The
+// track is loaded by the mixer from its file, or as the game loads it.
+std::vector<int16_t> play_track(int t, double max_seconds, bool* music_ended, bool as_the_game_loads = false)
+{
+    const std::string path = build_path(MUSIC_PATHS[t]);
+    Mix_Music* music = as_the_game_loads ? load_music(path.c_str()) : Mix_LoadMUS(path.c_str());
+    EXPECT_NE(music, nullptr) << Mix_GetError();
+    if (!music) return {};
+    std::vector<int16_t> s =
+        capture_music([&] { EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError(); }, max_seconds, music_ended);
+    Mix_HaltMusic();
     Mix_FreeMusic(music);
     return s;
 }
@@ -707,6 +723,38 @@ TEST(Audio, TracksLoadAsTheMixerWouldLoadThem)
     std::remove(cut.c_str());
     std::remove(junk.c_str());
     rmdir(dir);
+}
+
+// The game's own player starts an Ogg tune over from its first sample every
+// time, though the mixer would play a halted stream on from where it
+// stopped: played by its music worker, with the fresh stream the worker
+// opened ahead, and played at once on the caller's thread.
+TEST(Audio, AnOggTunePlayedAgainStartsFromItsFirstSample)
+{
+    DiskMixer mixer;
+    if (HasFailure()) return;
+    const int t = MUSIC_TITLE;
+    ASSERT_TRUE(is_ogg(MUSIC_PATHS[t]));
+    ASSERT_TRUE(load_music_file(t, build_path(MUSIC_PATHS[t]).c_str())) << Mix_GetError();
+    bool ended = false;
+    const auto play = [&] {
+        SDL_AUDIO.play_music(t);
+        wait_for_music_worker();
+    };
+    const std::vector<int16_t> first = capture_music(play, 1.0, &ended);
+    ASSERT_GT(first.size(), 44100u);
+    for (const bool deferred : {true, false}) {
+        SCOPED_TRACE(deferred ? "by the worker" : "on the caller's thread");
+        defer_music_commands(deferred);
+        for (int again = 0; again < 2; ++again) {
+            std::vector<int16_t> s = capture_music(play, 1.0, &ended);
+            ASSERT_EQ(s.size(), first.size());
+            EXPECT_TRUE(s == first) << "play " << again + 2 << " did not start from the first sample";
+        }
+    }
+    defer_music_commands(true);
+    SDL_AUDIO.halt_music();
+    wait_for_music_worker();
 }
 
 // Every track from start to end through the mixer at the default music

@@ -812,6 +812,9 @@ int main(int argc, char** argv)
     set_default_settings();
     settings.effects_volume = settings.music_volume = DEFAULT_VOLUME;
     tap(KEY_SPACE);  // past the press-a-key picture at once
+    // The game runs inside the post-mix hook here: a tune it starts must
+    // start with the next chunk, not whenever the music worker gets to it.
+    defer_music_commands(false);
     setup_media();
     if (!sound_enabled) {
         fprintf(stderr, "mixcheck: no audio device\n");
