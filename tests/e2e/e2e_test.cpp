@@ -239,7 +239,9 @@ protected:
     {
         Shot s;
         std::string file = tmp + "/shot.ppm";
-        std::string cmd = "DISPLAY=" + display + " import -window " + (target.empty() ? window : target) +
+        // Bounded: import waits on a window that went away with its game
+        // (a crash), which would hold the test to the run's time limit.
+        std::string cmd = "DISPLAY=" + display + " timeout 20 import -window " + (target.empty() ? window : target) +
                           " -depth 8 ppm:" + file + " 2>/dev/null";
         if (system(cmd.c_str()) != 0) return s;
         std::ifstream f(file, std::ios::binary);
