@@ -50,6 +50,7 @@ static void stop_helper();
 [[noreturn]] static void fail(const char* what, const char* path)
 {
     stop_helper();   // nothing loads on while the program ends
+    settle_audio();
     fprintf(stderr, "\nError: %s", what);
     if (path) fprintf(stderr, "%s\n", path);
     fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", SDL_GetError());
@@ -648,6 +649,7 @@ void shutdown_media()
     if (sound_enabled) {
         audio->halt_music();
         audio->halt_channel(-1);
+        settle_audio();   // a spare stream may still be opening
     }
     SDL_Quit();
 }

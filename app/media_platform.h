@@ -38,6 +38,10 @@ int load_music_file(int track, const char* path);
 // themselves, failing where and as they would have. Stops early when
 // stopped() says so. Called only where set-up has such a thread.
 void preload_audio(bool (*stopped)());
+// Lets the platform's own audio work (the desktop's music worker) come to
+// rest: a program that ends at once, after a failed set-up, must not end
+// under a thread still in the middle of the media library.
+void settle_audio();
 
 // Turns the platform's requests to end (signals on the desktop) into
 // INPUT_STOP. Called after SDL's initialisation, whose own handlers would

@@ -346,6 +346,7 @@ void toggle_full_screen()
                     "\nError: I could not set up video for %dx%d mode.\n"
                     "The Simple DirectMedia error that occured was:\n%s\n\n",
                     w, h, SDL_GetError());
+            settle_audio();
             exit(1);
         }
     }

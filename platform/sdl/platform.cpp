@@ -538,6 +538,8 @@ void wait_for_music_worker()
     SDL_mutexV(worker.lock);
 }
 
+void settle_audio() { wait_for_music_worker(); }
+
 void defer_music_commands(bool deferred)
 {
     wait_for_music_worker();

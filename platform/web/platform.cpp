@@ -116,6 +116,7 @@ int open_audio() { return 1; }
 
 // Set-up has no helper thread here: the page loads each file when asked.
 void preload_audio(bool (*)()) {}
+void settle_audio() {}
 
 int load_sound_file(int index, const char* path)
 {
