@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -741,15 +742,27 @@ TEST(Audio, AnOggTunePlayedAgainStartsFromItsFirstSample)
         SDL_AUDIO.play_music(t);
         wait_for_music_worker();
     };
-    const std::vector<int16_t> first = capture_music(play, 1.0, &ended);
+    // Each play follows a halt, as the title tune's after the options
+    // screen does. The mixer's thread can mix one more chunk as the capture
+    // pauses it; after the halt that chunk is silence, so each capture is
+    // compared from its first sound on.
+    const auto heard = [&] {
+        SDL_AUDIO.halt_music();
+        std::vector<int16_t> s = capture_music(play, 1.0, &ended);
+        s.erase(s.begin(), std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }));
+        return s;
+    };
+    const std::vector<int16_t> first = heard();
     ASSERT_GT(first.size(), 44100u);
     for (const bool deferred : {true, false}) {
         SCOPED_TRACE(deferred ? "by the worker" : "on the caller's thread");
         defer_music_commands(deferred);
         for (int again = 0; again < 2; ++again) {
-            std::vector<int16_t> s = capture_music(play, 1.0, &ended);
-            ASSERT_EQ(s.size(), first.size());
-            EXPECT_TRUE(s == first) << "play " << again + 2 << " did not start from the first sample";
+            const std::vector<int16_t> s = heard();
+            const size_t n = std::min(s.size(), first.size());
+            ASSERT_GT(n, 44100u);
+            EXPECT_TRUE(std::equal(s.begin(), s.begin() + (long)n, first.begin()))
+                << "play " << again + 2 << " did not start from the first sample";
         }
     }
     defer_music_commands(true);
