@@ -178,10 +178,12 @@ static uint32_t le32(const Uint8* p) { return p[0] | p[1] << 8 | p[2] << 16 | ui
 static unsigned le16(const Uint8* p) { return p[0] | p[1] << 8; }
 
 
-// Every picture's pixels in one block, asked for in huge pages where the
-// system offers them: 164 pictures' worth of fresh 4 KB pages, each
-// faulted in on its first write, were a good part of the loading time.
-// Only what is used is ever touched; the pictures live as long as the game.
+// Every picture's pixels in one block: one mapping instead of 164 heap
+// blocks. Only what is used is ever touched; the pictures live as long as
+// the game. Not in huge pages: where the system compacts memory to find
+// them (its usual setting for a region that asks), the first write now and
+// then waited 50-550 ms for it, where 4 KB pages cost the same on the
+// median start-up and never stall.
 // The pause screen's frozen copy of the screen takes its pixels from here
 // too. The picture helper (below) fills the second half, from its start.
 static const size_t PICTURE_ARENA_BYTES = size_t{64} << 20;
@@ -199,9 +201,6 @@ static bool map_picture_arena()
     void* m = mmap(nullptr, PICTURE_ARENA_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                    -1, 0);
     if (m == MAP_FAILED) return false;
-#ifdef MADV_HUGEPAGE
-    madvise(m, PICTURE_ARENA_BYTES, MADV_HUGEPAGE);
-#endif
     picture_arena = static_cast<Uint8*>(m);
     return true;
 }

@@ -219,6 +219,10 @@ static void ripple(const BlockCopier& c, int t)
     }
 }
 
+// How far from the centre (400, 240) the turning effects' blocks reach.
+static const int ROTATE_RADIUS = 235, ROTATE_BLOCK = 8;
+static const int SWIRL_RADIUS = 230, SWIRL_BLOCK = 10;
+
 static void rotate(const BlockCopier& c, int t)
 {
     // Source and target directions depend on a alone within a frame, so
@@ -236,11 +240,11 @@ static void rotate(const BlockCopier& c, int t)
     }
     src_ready = true;
     int n = 0;
-    for (int r = 0; r <= 235; r += 5)
+    for (int r = 0; r <= ROTATE_RADIUS; r += 5)
         for (int k = 0; k < 180; ++k)
             turning[n++] = {static_cast<int>(src_cos[k] * r + 400), static_cast<int>(240 - src_sin[k] * r),
                             static_cast<int>(dst_cos[k] * r + 400), static_cast<int>(240 - dst_sin[k] * r)};
-    copy_turning_blocks(c, n, 8);
+    copy_turning_blocks(c, n, ROTATE_BLOCK);
 }
 
 // The swirl's target angles are whole degrees from 0 up to 3599 * 230 / 100
@@ -259,14 +263,14 @@ static void swirl(const BlockCopier& c, int t)
         ready = true;
     }
     int n = 0;
-    for (int r = 0; r <= 230; r += 10)
+    for (int r = 0; r <= SWIRL_RADIUS; r += 10)
         for (int k = 0; k < 72; ++k) {
             // t never drops below 0, so b stays within the table.
             const int b = (t % 3600) * r / 100 + 5 * k;
             turning[n++] = {static_cast<int>(swirl_cos[5 * k] * r + 400), static_cast<int>(240 - swirl_sin[5 * k] * r),
                             static_cast<int>(swirl_cos[b] * r + 400), static_cast<int>(240 - swirl_sin[b] * r)};
         }
-    copy_turning_blocks(c, n, 10);
+    copy_turning_blocks(c, n, SWIRL_BLOCK);
 }
 
 static void spotlight(PauseScreen& p)
@@ -317,13 +321,33 @@ void pause_draw(PauseScreen& p)
     }
 }
 
+// The turning effects change nothing outside the square around their disc
+// once the first frame has shown the entry's black screen: only that square
+// goes to the display then (61 % of the picture for the rotation), which
+// spares the display's side of every later frame the rest.
+static void present_pause_frame(const PauseScreen& p)
+{
+    int reach = 0;
+    if (p.effect == PAUSE_ROTATE) reach = ROTATE_RADIUS;
+    else if (p.effect == PAUSE_SWIRL) reach = SWIRL_RADIUS;
+    const int block = p.effect == PAUSE_ROTATE ? ROTATE_BLOCK : SWIRL_BLOCK;
+    if (reach == 0 || p.t <= 1) {
+        platform->flip();
+        return;
+    }
+    // One pixel more on each side: the block corners are truncated sums of
+    // doubles.
+    const int side = 2 * reach + block + 2;
+    platform->update_rect(400 - reach - 1, 240 - reach - 1, side, side);
+}
+
 void pause_run_frame(PauseScreen& p)
 {
     const uint32_t start = platform->ticks();
     InputEvent e;
     while (platform->poll_event(&e)) pause_handle_event(p, e);
     pause_draw(p);
-    platform->flip();
+    present_pause_frame(p);
     const uint32_t elapsed = platform->ticks() - start;
     if (elapsed < PAUSE_FRAME_MS) platform->delay(PAUSE_FRAME_MS - elapsed);
 }

@@ -306,6 +306,37 @@ TEST_F(PauseTest, PictureEffectsMatchPlainBlits)
     }
 }
 
+// The turning effects send only part of the picture to the display after
+// their first frame: whatever a frame changed must lie inside that part.
+TEST_F(PauseTest, EveryChangedPixelGoesToTheDisplay)
+{
+    for (int effect : {PAUSE_RIPPLE, PAUSE_ROTATE, PAUSE_SWIRL, PAUSE_SPOTLIGHT}) {
+        install_fakes();
+        pause_enter(p);
+        p.effect = effect;
+        // A rotation comes round again after 72 frames; the swirl's outer
+        // ring turns fastest late in a long pause.
+        for (int f = 1; f <= 80; ++f) {
+            if (f == 40) p.t = 3000;
+            const std::vector<Uint32> before = snapshot_screen();
+            const int flips = fake_platform.flips, updates = fake_platform.updates;
+            pause_run_frame(p);
+            const std::vector<Uint32> after = snapshot_screen();
+            if (fake_platform.flips == flips + 1) continue;   // the whole picture went
+            ASSERT_NE(f, 1) << "effect " << effect << ": the first frame shows the black screen too";
+            ASSERT_EQ(fake_platform.updates, updates + 1) << "effect " << effect << " frame " << f;
+            const int* r = fake_platform.last_update;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 800; ++x)
+                    if (before[y * 800 + x] != after[y * 800 + x]) {
+                        ASSERT_TRUE(x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3])
+                            << "effect " << effect << " frame " << f << ": (" << x << ", " << y << ") changed";
+                    }
+        }
+        pause_leave(p);
+    }
+}
+
 TEST_F(PauseTest, WithoutACopyThePauseIsBlack)
 {
     for (int effect : {PAUSE_RIPPLE, PAUSE_ROTATE, PAUSE_SWIRL, PAUSE_SPOTLIGHT}) {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
+
 #include "support/fakes.h"
 
 #include "render/draw.h"
@@ -103,7 +105,12 @@ static int fake_poll_event(InputEvent* out)
     return out->type == INPUT_NONE ? 0 : 1;
 }
 static void fake_flip() { ++fake_platform.flips; }
-static void fake_update_rect(int, int, int, int) { ++fake_platform.updates; }
+static void fake_update_rect(int x, int y, int w, int h)
+{
+    ++fake_platform.updates;
+    const int r[4] = {x, y, w, h};
+    std::copy(r, r + 4, fake_platform.last_update);
+}
 static void fake_set_in_game(int playing) { fake_platform.in_game.push_back(playing); }
 
 const PlatformApi FAKE_PLATFORM = {fake_ticks, fake_delay, fake_poll_event, fake_flip, fake_update_rect,

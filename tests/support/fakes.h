@@ -37,6 +37,7 @@ struct FakePlatform {
     uint32_t slept = 0;              // total ms of delay() calls
     int flips = 0;
     int updates = 0;
+    int last_update[4] = {0, 0, 0, 0};   // x, y, w, h of the latest update_rect
     std::vector<int> in_game;        // set_in_game calls, in order
     // As after a stop signal: every drain of the queue then begins with an
     // INPUT_STOP, as the real queue hands them out.
