@@ -1124,10 +1124,16 @@ TEST_F(GameUnderWindowManager, IconAndFullScreenRequests)
         expect_title_shown(title_root_shot(160, 60, 2), 160, 60, 2);
     }
     wmctrl("-b remove,fullscreen");
-    std::this_thread::sleep_for(2000ms);
-    find_window();
+    // The window is back once the game has followed the request: a busy
+    // machine may take a few seconds.
+    std::pair<int, int> size;
+    for (int i = 0; i < 40; ++i) {
+        find_window();
+        if (!window.empty() && (size = window_size()) == std::pair<int, int>{1600, 960}) break;
+        std::this_thread::sleep_for(500ms);
+    }
     ASSERT_FALSE(window.empty());
-    EXPECT_EQ(window_size(), (std::pair<int, int>{1600, 960}));
+    EXPECT_EQ(size, (std::pair<int, int>{1600, 960}));
     {
         SCOPED_TRACE("after the request back");
         expect_title_shown(title_window_shot(2), 0, 0, 2);
