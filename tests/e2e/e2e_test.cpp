@@ -1080,13 +1080,31 @@ protected:
 
     void prepare_desktop() override
     {
-        PLOX_NEED_TOOLS("openbox", "wmctrl", "xprop");
+        PLOX_NEED_TOOLS("openbox", "wmctrl", "xprop", "xmessage");
         manager = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display}, "", tmp + "/openbox.log");
         // It has taken over once it names itself on the root window.
         const std::string check = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
         for (int i = 0; i < 200 && run_output(check).find("window id") == std::string::npos; ++i)
             std::this_thread::sleep_for(50ms);
         ASSERT_NE(run_output(check).find("window id"), std::string::npos) << "openbox did not start";
+        // It names itself before it manages windows: one mapped in the first
+        // moments now and then stays unmapped for good (1 start in 20 or so),
+        // and the game's video set-up waits for ever for its window. A probe
+        // window that it takes (WM_STATE set), made afresh until one is
+        // taken, shows it ready.
+        const std::string managed = "DISPLAY=" + display + " xprop -name plox-probe WM_STATE 2>/dev/null";
+        bool ready = false;
+        for (int attempt = 0; attempt < 5 && !ready; ++attempt) {
+            pid_t probe = spawn({"xmessage", "-name", "plox-probe", "-title", "plox-probe", "probe"},
+                                {"DISPLAY=" + display}, "", tmp + "/probe.log");
+            for (int i = 0; i < 40 && !ready; ++i) {
+                ready = run_output(managed).find("window state") != std::string::npos;
+                if (!ready) std::this_thread::sleep_for(50ms);
+            }
+            kill(-probe, SIGTERM);
+            waitpid(probe, nullptr, 0);
+        }
+        ASSERT_TRUE(ready) << "openbox never took a window";
     }
 
     void TearDown() override
