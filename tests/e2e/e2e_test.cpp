@@ -371,6 +371,17 @@ double menu_coverage(const Shot& title)
     return title.coverage(224, th + 96, 480, th + 96 + 128);
 }
 
+// Whether a screenshot shows the title as expect_title_shown wants it.
+bool title_shown(const Shot& s, int x0, int y0, int scale)
+{
+    if (!s.ok()) return false;
+    int mixed = 0;
+    Shot title = picture_in(s, x0, y0, scale, &mixed);
+    const int th = title_height();
+    return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
+           menu_coverage(title) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
+}
+
 TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 {
     start_game();
@@ -589,9 +600,16 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     key("a", 300ms);
     hold("Left", 400ms);
     key("space");
-    key("Escape", 5000ms);
     key("Escape");
-    ASSERT_EQ(wait_exit(20s), 0) << log();
+    // The game-over jingle plays out before the title comes back, and keys
+    // typed meanwhile are dropped; under classic SDL's disk audio, three
+    // times slower than it plays, that is some five seconds, and more on a
+    // busy machine. (The game's picture stays up meanwhile, and can pass
+    // for the title's in a screenshot.) So an Escape every 2 s until the
+    // program ends: the first one the title sees quits it.
+    int status = -1;
+    for (int i = 0; i < 20 && (status = wait_exit(2s)) < 0; ++i) key("Escape");
+    ASSERT_EQ(status, 0) << log();
 
     std::string verify = run_output("cd '" + game_dir() + "' && HOME='" + home +
                                     "' ./ploxitaner --replay '" + replay + "' --verify 2>/dev/null");
@@ -724,17 +742,6 @@ TEST_F(GameUnderX, AReplayCannotHoldThePlayerInItsGameOverWait)
 }
 
 // --- the display on desktops of other sizes ----------------------------------
-
-// Whether a screenshot shows the title as expect_title_shown wants it.
-bool title_shown(const Shot& s, int x0, int y0, int scale)
-{
-    if (!s.ok()) return false;
-    int mixed = 0;
-    Shot title = picture_in(s, x0, y0, scale, &mixed);
-    const int th = title_height();
-    return mixed == 0 && th > 0 && title.coverage(0, 0, 800, th) > 0.05 &&
-           menu_coverage(title) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
-}
 
 // The X server shows a new full-screen mode when it gets to it; on a busy
 // machine the window under it can still show for a moment, and the title
