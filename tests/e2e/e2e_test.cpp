@@ -265,6 +265,21 @@ protected:
         std::rename((tmp + "/shot.ppm").c_str(), (tmp + "/" + name + ".ppm").c_str());
     }
 
+    // Escape to end the game in play, then to quit the title. With sound
+    // the game-over jingle plays out first, and keys typed during it are
+    // dropped: under classic SDL's disk audio, three times slower than it
+    // plays, that is some five seconds, more on a busy machine (and the
+    // game's picture stays up meanwhile, so a screenshot cannot tell). So
+    // an Escape every 2 s until the program ends: the first one the title
+    // sees quits it. The exit status, or -1.
+    int quit_from_game()
+    {
+        key("Escape");
+        int status = -1;
+        for (int i = 0; i < 20 && (status = wait_exit(2s)) < 0; ++i) key("Escape");
+        return status;
+    }
+
     // Window size as the X server has it.
     std::pair<int, int> window_size()
     {
@@ -450,9 +465,7 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 
     // Escape leaves the game after the game-over jingle, back to the title;
     // Escape there quits and writes the settings file.
-    key("Escape", 6000ms);
-    key("Escape");
-    EXPECT_EQ(wait_exit(20s), 0) << log();
+    EXPECT_EQ(quit_from_game(), 0) << log();
 
     std::string rc = settings_file();
     EXPECT_NE(rc.find("# Ploxitaner Options File\n\n"), std::string::npos) << rc;
@@ -600,16 +613,7 @@ TEST_F(GameUnderX, RecordedGameVerifiesAndItsReplayLeavesTheScores)
     key("a", 300ms);
     hold("Left", 400ms);
     key("space");
-    key("Escape");
-    // The game-over jingle plays out before the title comes back, and keys
-    // typed meanwhile are dropped; under classic SDL's disk audio, three
-    // times slower than it plays, that is some five seconds, and more on a
-    // busy machine. (The game's picture stays up meanwhile, and can pass
-    // for the title's in a screenshot.) So an Escape every 2 s until the
-    // program ends: the first one the title sees quits it.
-    int status = -1;
-    for (int i = 0; i < 20 && (status = wait_exit(2s)) < 0; ++i) key("Escape");
-    ASSERT_EQ(status, 0) << log();
+    ASSERT_EQ(quit_from_game(), 0) << log();
 
     std::string verify = run_output("cd '" + game_dir() + "' && HOME='" + home +
                                     "' ./ploxitaner --replay '" + replay + "' --verify 2>/dev/null");
