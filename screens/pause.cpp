@@ -323,7 +323,7 @@ void pause_draw(PauseScreen& p)
 
 // The turning effects change nothing outside the square around their disc
 // once the first frame has shown the entry's black screen: only that square
-// goes to the display then (61 % of the picture for the rotation), which
+// goes to the display then (60 % of the picture for the rotation), which
 // spares the display's side of every later frame the rest.
 static void present_pause_frame(const PauseScreen& p)
 {
