@@ -182,7 +182,11 @@ int held_depth = 0;
 // after this long: the save then goes ahead unlocked and leaves any
 // temporary files beside the file alone.
 const int LOCK_WAIT_MS = 5000;
-const int LOCK_POLL_MS = 10;
+// Asked again every millisecond: a save that has just let the lock go can
+// take it again within microseconds, and one asking only every 10 ms saw
+// those gaps so rarely, while slow disks stretched every save, that it
+// once waited out the 5 s.
+const int LOCK_POLL_MS = 1;
 
 bool take_lock(const std::string& directory)
 {

@@ -424,8 +424,9 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     // Options: the editor window's grey frame; lower the music volume twice.
     key("Down");
     key("Down");
-    key("Return", 500ms);
-    Shot options = shot();
+    key("Return");
+    // Awaited: a busy machine may take longer than a fixed wait.
+    Shot options = shot_when([](const Shot& s) { return s.r(100, 200) == 128; }, 15s);
     ASSERT_TRUE(options.ok());
     EXPECT_EQ(options.r(100, 200), 128);
     EXPECT_EQ(options.g(100, 200), 128);
