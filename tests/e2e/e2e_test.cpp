@@ -397,6 +397,16 @@ bool title_shown(const Shot& s, int x0, int y0, int scale)
            menu_coverage(title) > 0.05 && lit_outside(s, x0, y0, 800 * scale, 480 * scale) == 0.0;
 }
 
+// Two shots of the pause screen a moment apart: every pause animation
+// changes the picture but the spotlight when it stands still (a spotlight
+// drawn with no speed, one pause in 400) or passes over nothing but black
+// sky in both shots; the spotlight's screen is black but for at most its
+// 128 x 128 window of the 800 x 480 picture.
+bool pause_animation_shown(const Shot& a, const Shot& b)
+{
+    return a.rgb != b.rgb || a.coverage(0, 0, a.w, a.h) <= 128.0 * 128.0 / (800 * 480);
+}
+
 TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
 {
     start_game();
@@ -458,7 +468,7 @@ TEST_F(GameUnderX, LoadingTitleOptionsGameAndQuit)
     Shot paused1 = shot();
     Shot paused2 = changed_shot(paused1);
     ASSERT_TRUE(paused1.ok() && paused2.ok());
-    EXPECT_NE(paused1.rgb, paused2.rgb) << "the pause animation stands still";
+    EXPECT_TRUE(pause_animation_shown(paused1, paused2)) << "the pause animation stands still";
     key("a", 500ms);
     Shot resumed = shot();
     ASSERT_TRUE(resumed.ok());
@@ -1277,11 +1287,7 @@ TEST_F(GameUnderX, LosingTheFocusDuringPlayPauses)
     Shot paused1 = shot();
     Shot paused2 = changed_shot(paused1);
     ASSERT_TRUE(paused1.ok() && paused2.ok());
-    // Every pause moves but a spotlight drawn with no speed (one pause in
-    // 400), which stays put on the black screen: at most its 128 x 128
-    // window of the 800 x 480 picture lit.
-    const bool still_spotlight = paused1.coverage(0, 0, paused1.w, paused1.h) <= 128.0 * 128.0 / (800 * 480);
-    EXPECT_TRUE(paused1.rgb != paused2.rgb || still_spotlight) << "no pause animation";
+    EXPECT_TRUE(pause_animation_shown(paused1, paused2)) << "no pause animation";
 
     xdo("windowfocus " + window);
     std::this_thread::sleep_for(500ms);
@@ -1449,7 +1455,7 @@ TEST_F(GameBesideAnotherWindow, AltTabCostsNoBombAndPauses)
     Shot paused1 = shot();
     Shot paused2 = changed_shot(paused1);
     ASSERT_TRUE(paused1.ok() && paused2.ok());
-    EXPECT_NE(paused1.rgb, paused2.rgb) << "the game did not pause";
+    EXPECT_TRUE(pause_animation_shown(paused1, paused2)) << "the game did not pause";
 
     xdo("windowactivate --sync " + window);
     xdo("windowfocus --sync " + window);
