@@ -54,6 +54,10 @@ static void stop_helper();
     fprintf(stderr, "\nError: %s", what);
     if (path) fprintf(stderr, "%s\n", path);
     fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", SDL_GetError());
+    // The audio device's thread must end before the program does: over SDL 2
+    // the library's own exit handlers unhook what that thread calls into, and
+    // a mix running just then crashed the program as it stopped.
+    SDL_Quit();
     exit(1);
 }
 

@@ -347,6 +347,7 @@ void toggle_full_screen()
                     "The Simple DirectMedia error that occured was:\n%s\n\n",
                     w, h, SDL_GetError());
             settle_audio();
+            SDL_Quit();   // the audio thread ends before the program does
             exit(1);
         }
     }

@@ -20,8 +20,12 @@ bool keyboard_taken_elsewhere()
     if (!x || !info.info.x11.window) return false;
     if (info.info.x11.lock_func) info.info.x11.lock_func();
     // A grab of our own is refused while another client's holds; granted,
-    // it is let go at once, before any key can come under it.
-    int answer = XGrabKeyboard(x, info.info.x11.window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // it is let go at once. It freezes the keyboard meanwhile (GrabModeSync):
+    // a key pressed in that round trip waits in the server and, once the grab
+    // is gone, reaches the window manager's bindings as it would have.
+    // Taken asynchronously, a Tab coming then went to the game and Alt-Tab
+    // did nothing (one try in twenty on a busy machine).
+    int answer = XGrabKeyboard(x, info.info.x11.window, False, GrabModeAsync, GrabModeSync, CurrentTime);
     if (answer == GrabSuccess) XUngrabKeyboard(x, CurrentTime);
     XFlush(x);
     if (info.info.x11.unlock_func) info.info.x11.unlock_func();

@@ -428,6 +428,14 @@ TEST(MediaSetupDeathTest, BrokenSoundOrTrackStopsWhereItAlwaysDid)
                 audio = &printing_audio;
                 set_default_settings();
                 sound_enabled = 1;
+                // Runs before the libraries' own exit handlers: SDL, and with
+                // it the audio device's thread, must already be ended there.
+                atexit([] {
+                    if (SDL_WasInit(SDL_INIT_EVERYTHING) != 0) {
+                        fputs("SDL still running at exit\n", stderr);
+                        _exit(4);
+                    }
+                });
                 setup_media();
                 _exit(0);
             },

@@ -1468,11 +1468,13 @@ TEST_F(GameBesideAnotherWindow, AltTabCostsNoBombAndPauses)
     EXPECT_EQ(bombs_shown(after), 3) << "Alt-Tab cost a smart bomb";
 
     // A ship an enemy has just taken detonates nothing; the next one does.
+    // Each press is given 3 s to show: a busy machine may keep the picture
+    // behind, and a second press then took a second bomb.
     int bombs = 3;
     for (int i = 0; i < 4 && bombs == 3; ++i) {
-        key("Alt_L", 800ms);
-        bombs = bombs_shown(shot());
-        if (bombs == 3) std::this_thread::sleep_for(1000ms);
+        key("Alt_L", 400ms);
+        for (int look = 0; look < 13 && (bombs = bombs_shown(shot())) == 3; ++look)
+            std::this_thread::sleep_for(200ms);
     }
     EXPECT_EQ(bombs, 2) << "Alt alone detonated nothing";
     key("Escape", 6000ms);
