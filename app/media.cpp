@@ -296,8 +296,9 @@ struct PictureBits {
     int w, h;
 };
 
-// The game's pictures are 24-bit uncompressed BMP files and the display
-// is, as a rule, 32 bits of whole-byte channels: such a file is read
+// A 24-bit uncompressed BMP file (as the game's pictures once were, and as
+// a picture made with another tool may be), on a display of 32 bits of
+// whole-byte channels (the rule), is read
 // straight into its final pixels, with no 24-bit surface between, which is
 // exactly what the general path below gives (SDL's loader, then
 // display_format_of). False for anything else, which then takes that path.
@@ -344,6 +345,50 @@ static bool read_bmp_direct(const char* path, const DirectFormat& d, FileBuffer&
     return true;
 }
 
+// The game's own pictures are stored as the usual display holds them (32
+// bits, top row first, red, green and blue masks after a 40-byte header):
+// on such a display a picture is its file's own pages, mapped. Nothing is
+// read, converted or freshly allocated for it at start-up (a fresh page
+// cost some 2.5 us here, and the pictures take 850), and each page comes
+// in from the file cache when the picture is first drawn. The mapping is
+// private and writable: nothing done to a picture reaches the file. False
+// for any other file, which then takes the paths below. No SDL call: the
+// picture helper runs it too.
+static bool map_bmp_direct(const char* path, const DirectFormat& d, PictureBits* out)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    void* map = MAP_FAILED;
+    size_t size = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 66 && st.st_size <= (off_t{64} << 20)) {
+        size = static_cast<size_t>(st.st_size);
+        map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    }
+    close(fd);
+    if (map == MAP_FAILED) return false;
+    Uint8* f = static_cast<Uint8*>(map);
+    const uint32_t offset = le32(f + 10);
+    const int32_t w = static_cast<int32_t>(le32(f + 18)), h = -static_cast<int32_t>(le32(f + 22));
+    // Top-down rows (a negative height), one plane, 32 bits, BI_BITFIELDS
+    // with the display's masks, every row whole, the pixels 4-byte aligned.
+    if (!(f[0] == 'B' && f[1] == 'M' && le32(f + 14) == 40 && w > 0 && h > 0 && w <= 16384 && h <= 16384 &&
+          le16(f + 26) == 1 && le16(f + 28) == 32 && le32(f + 30) == 3 && le32(f + 54) == d.rmask &&
+          le32(f + 58) == d.gmask && le32(f + 62) == d.bmask && offset >= 66 && offset % 4 == 0 && offset <= size &&
+          static_cast<size_t>(w) * 4 * static_cast<size_t>(h) <= size - offset)) {
+        munmap(map, size);
+        return false;
+    }
+    *out = {f + offset, w, h};   // kept for the whole run, like every picture
+    return true;
+}
+
+static bool picture_bits_direct(const char* path, const DirectFormat& d, FileBuffer& buffer, ArenaPart& part,
+                                PictureBits* out)
+{
+    return map_bmp_direct(path, d, out) || read_bmp_direct(path, d, buffer, part, out);
+}
+
 static SDL_Surface* surface_of(const PictureBits& b, const DirectFormat& d)
 {
     return SDL_CreateRGBSurfaceFrom(b.pixels, b.w, b.h, 32, b.w * 4, d.rmask, d.gmask, d.bmask, 0);
@@ -353,7 +398,7 @@ static SDL_Surface* load_bmp_direct(const char* path)
 {
     DirectFormat d;
     PictureBits b;
-    if (!direct_format(&d) || !read_bmp_direct(path, d, file_buffer, main_part, &b)) return nullptr;
+    if (!direct_format(&d) || !picture_bits_direct(path, d, file_buffer, main_part, &b)) return nullptr;
     return surface_of(b, d);
 }
 
@@ -389,7 +434,8 @@ static int help_with_loading(void*)
     for (int i = IMAGE_COUNT - 1; i > 0 && !helper_stopped(); --i) {
         int expected = UNCLAIMED;
         if (!helper.claim[i].compare_exchange_strong(expected, BY_HELPER)) break;
-        const bool ok = read_bmp_direct(IMAGE_PATHS[i], helper.format, helper.buffer, helper_part, &helper.bits[i]);
+        const bool ok =
+            picture_bits_direct(IMAGE_PATHS[i], helper.format, helper.buffer, helper_part, &helper.bits[i]);
         helper.claim[i].store(ok ? HELPER_DONE : HELPER_FAILED);
     }
     release_file_buffer(helper.buffer);

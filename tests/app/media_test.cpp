@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/catalogue.h"
 #include "app/flags.h"
@@ -251,6 +252,67 @@ TEST(PressAKey, SwayFollowsTheCounterAndTheAmplitude)
 
 void print_update(int x, int y, int w, int h) { fprintf(stderr, "update %d %d %d %d\n", x, y, w, h); }
 
+// The file whose mapping holds the address, from the kernel's list of this
+// process's mappings; "" when none does.
+std::string mapped_file_of(const void* address)
+{
+    std::string found;
+    FILE* maps = fopen("/proc/self/maps", "r");
+    if (!maps) return found;
+    const auto a = reinterpret_cast<uintptr_t>(address);
+    char line[4096];
+    while (found.empty() && fgets(line, sizeof line, maps)) {
+        unsigned long from, to;
+        int path_at = 0;
+        if (sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &from, &to, &path_at) >= 2 && a >= from && a < to &&
+            path_at > 0) {
+            found = line + path_at;
+            if (!found.empty() && found.back() == '\n') found.pop_back();
+        }
+    }
+    fclose(maps);
+    return found;
+}
+
+bool ends_with(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A 32-bit BITMAPINFOHEADER file with BI_BITFIELDS masks, `w` x `h` pixels
+// of a pattern (a negative `h` top-down), its pixels from `offset`, the
+// last `cut` bytes left out.
+std::vector<Uint8> bitfields_bmp(int w, int h, Uint32 r, Uint32 g, Uint32 b, uint32_t offset, size_t cut)
+{
+    const uint32_t rows = static_cast<uint32_t>(h < 0 ? -h : h), data = static_cast<uint32_t>(w) * 4 * rows;
+    std::vector<Uint8> f;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) f.push_back(static_cast<Uint8>(v >> (8 * i)));
+    };
+    f.push_back('B');
+    f.push_back('M');
+    put32(offset + data);
+    put32(0);
+    put32(offset);
+    put32(40);
+    put32(static_cast<uint32_t>(w));
+    put32(static_cast<uint32_t>(h));
+    put32(1 | 32 << 16);   // one plane, 32 bits
+    put32(3);
+    put32(data);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    put32(r);
+    put32(g);
+    put32(b);
+    f.resize(offset, 0);
+    for (uint32_t i = 0; i < w * rows; ++i) put32((i * 2654435761u) & (r | g | b));
+    f.resize(f.size() - cut);
+    return f;
+}
+
 // Pictures are converted to the screen's format by a byte shuffle where
 // SDL would go pixel by pixel, and the game's own files are read straight
 // from the file into that format; the result must be SDL's to the bit, for
@@ -307,7 +369,51 @@ TEST(LoadingPictures, ConversionMatchesSdlsDisplayFormat)
     compare(load_picture(ramp_file.c_str()), ramp_read, "byte ramp from its file");
     SDL_FreeSurface(ramp_read);
     std::remove(ramp_file.c_str());
+
+    // 32-bit files, as the game's own are (top-down, the display's masks,
+    // pixels 4-byte aligned), are the file's pages; any other is SDL's.
+    const bool usual_display = screen->format->BitsPerPixel == 32 && screen->format->Rmask == 0xff0000 &&
+                               screen->format->Gmask == 0xff00 && screen->format->Bmask == 0xff;
+    struct Bitfields {
+        const char* what;
+        int w, h;
+        Uint32 r, g, b;
+        uint32_t offset;
+        size_t cut;
+        bool mapped;   // on the usual display; else none is
+    };
+    const Bitfields files[] = {
+        {"as the game's own", 37, -29, 0xff0000, 0xff00, 0xff, 128, 0, true},
+        {"pixels right after the masks", 5, -3, 0xff0000, 0xff00, 0xff, 68, 0, true},
+        {"bottom-up", 37, 29, 0xff0000, 0xff00, 0xff, 128, 0, false},
+        {"blue at bit 16", 37, -29, 0xff, 0xff00, 0xff0000, 128, 0, false},
+        {"pixels at an odd byte", 37, -29, 0xff0000, 0xff00, 0xff, 67, 0, false},
+        {"rows cut short by pages", 100, -100, 0xff0000, 0xff00, 0xff, 128, 12000, false},
+    };
+    for (const Bitfields& c : files) {
+        const std::string file = std::string(dir) + "/bitfields.bmp";
+        const std::vector<Uint8> bytes = bitfields_bmp(c.w, c.h, c.r, c.g, c.b, c.offset, c.cut);
+        FILE* out = fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), out);
+        fclose(out);
+        SDL_Surface* loaded = load_picture(file.c_str());
+        SDL_Surface* sdl_read = SDL_LoadBMP(file.c_str());
+        if (c.cut) {
+            EXPECT_EQ(loaded, nullptr) << c.what;
+            EXPECT_EQ(sdl_read, nullptr) << c.what;
+        } else {
+            ASSERT_NE(sdl_read, nullptr) << c.what;
+            ASSERT_NE(loaded, nullptr) << c.what;
+            EXPECT_EQ(ends_with(mapped_file_of(loaded->pixels), "/bitfields.bmp"), c.mapped && usual_display)
+                << c.what;
+            compare(loaded, sdl_read, c.what);
+        }
+        if (sdl_read) SDL_FreeSurface(sdl_read);
+        std::remove(file.c_str());
+    }
     rmdir(dir);
+
     SDL_Surface* bgr = SDL_CreateRGBSurface(SDL_SWSURFACE, 40, 9, 24, 0xff, 0xff00, 0xff0000, 0);
     SDL_FillRect(bgr, nullptr, 0x123456);
     same(bgr, "swapped channels");
@@ -487,6 +593,12 @@ TEST(MediaSetup, WithoutSoundNoAudioFileIsNeeded)
         SDL_UnlockSurface(images[i]);
         EXPECT_EQ(differ, 0) << IMAGE_PATHS[i];
         SDL_FreeSurface(sdl);
+    }
+    // On the usual display every picture is its own file's pages.
+    if (screen->format->BitsPerPixel == 32 && screen->format->Rmask == 0xff0000 && screen->format->Bmask == 0xff) {
+        for (int i = 0; i < IMAGE_COUNT; ++i)
+            EXPECT_TRUE(ends_with(mapped_file_of(images[i]->pixels), IMAGE_PATHS[i]))
+                << IMAGE_PATHS[i] << " is in " << mapped_file_of(images[i]->pixels);
     }
     remove_tree(dir);
     // Only the loading picture is drawn without a transparent colour.

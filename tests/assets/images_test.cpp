@@ -95,21 +95,30 @@ bool read_png(const std::string& path, Png* out)
 
 } // namespace
 
-TEST(Images, EveryCataloguePictureIsA24BitBmpThatLoads)
+TEST(Images, EveryCataloguePictureIsA32BitTopDownBmpThatLoads)
 {
     for (int i = 0; i < IMAGE_COUNT; ++i) {
         Surface s = load(i);
         ASSERT_TRUE(s) << IMAGE_PATHS[i] << ": " << SDL_GetError();
-        EXPECT_EQ(s->format->BitsPerPixel, 24) << IMAGE_PATHS[i];
-        // Header as written: BITMAPINFOHEADER, bottom-up, rows padded to 4 bytes.
+        EXPECT_EQ(s->format->BitsPerPixel, 32) << IMAGE_PATHS[i];
+        EXPECT_EQ(s->format->Rmask, 0xFF0000u) << IMAGE_PATHS[i];
+        EXPECT_EQ(s->format->Gmask, 0x00FF00u) << IMAGE_PATHS[i];
+        EXPECT_EQ(s->format->Bmask, 0x0000FFu) << IMAGE_PATHS[i];
+        EXPECT_EQ(s->format->Amask, 0u) << IMAGE_PATHS[i];
+        // Header as written: BITMAPINFOHEADER with BI_BITFIELDS, top-down,
+        // the pixels from byte 128 and nothing after them.
         std::vector<char> b = file_bytes(std::string(PLOX_BUILD_DIR) + "/" + IMAGE_PATHS[i]);
-        ASSERT_GE(b.size(), 54u);
-        int32_t header, height;
+        ASSERT_GE(b.size(), 128u);
+        int32_t header, height, compression, offset;
+        memcpy(&offset, &b[10], 4);
         memcpy(&header, &b[14], 4);
         memcpy(&height, &b[22], 4);
+        memcpy(&compression, &b[30], 4);
         EXPECT_EQ(header, 40) << IMAGE_PATHS[i];
-        EXPECT_EQ(height, s->h) << IMAGE_PATHS[i] << " must be stored bottom-up";
-        EXPECT_EQ(b.size(), 54u + size_t((s->w * 3 + 3) / 4 * 4) * size_t(s->h)) << IMAGE_PATHS[i];
+        EXPECT_EQ(height, -s->h) << IMAGE_PATHS[i] << " must be stored top-down";
+        EXPECT_EQ(compression, 3) << IMAGE_PATHS[i];
+        EXPECT_EQ(offset, 128) << IMAGE_PATHS[i];
+        EXPECT_EQ(b.size(), 128u + size_t(s->w) * 4 * size_t(s->h)) << IMAGE_PATHS[i];
     }
 }
 

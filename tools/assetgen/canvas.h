@@ -52,7 +52,9 @@ void recolour(Image& img, const std::vector<std::pair<Colour, Colour>>& table);
 Image rotated(const Image& src, double degrees);
 
 // File encoders.
-std::vector<uint8_t> encode_bmp(const Image& img);
+std::vector<uint8_t> encode_bmp(const Image& img);          // 24 bits, bottom-up (the window icon)
+std::vector<uint8_t> encode_picture_bmp(const Image& img);  // 32 bits, top-down (the catalogue)
+const uint32_t PICTURE_BMP_PIXELS = 128;                    // where a picture file's pixels start
 // Transparent (key-coloured) pixels become alpha 0; empty on failure.
 std::vector<uint8_t> encode_png(const Image& img);
 // From 8-bit RGBA, row by row; alpha false drops the alpha channel.

@@ -31,6 +31,32 @@ std::vector<uint8_t> encode_bmp(const Image& img)
     return b;
 }
 
+// The game's pictures as the usual display holds its pixels, so the game
+// uses a file's own pages as the picture: 32 bits a pixel (red at bit 16,
+// blue at bit 0, the top byte zero), the top row first (a negative height),
+// the channels named by BI_BITFIELDS masks after the 40-byte header, and
+// the pixels from byte 128, a cache line's boundary once mapped.
+std::vector<uint8_t> encode_picture_bmp(const Image& img)
+{
+    const uint32_t data = uint32_t(img.w) * 4 * uint32_t(img.h);
+    std::vector<uint8_t> b;
+    b.reserve(PICTURE_BMP_PIXELS + data);
+    b.push_back('B'); b.push_back('M');
+    put32(b, PICTURE_BMP_PIXELS + data); put32(b, 0); put32(b, PICTURE_BMP_PIXELS);
+    put32(b, 40); put32(b, uint32_t(img.w)); put32(b, uint32_t(-img.h));  // negative height: top-down
+    put16(b, 1); put16(b, 32); put32(b, 3); put32(b, data);                 // 3: BI_BITFIELDS
+    put32(b, 2835); put32(b, 2835); put32(b, 0); put32(b, 0);             // 72 dpi, no palette
+    put32(b, 0xFF0000); put32(b, 0x00FF00); put32(b, 0x0000FF);           // red, green, blue
+    b.resize(PICTURE_BMP_PIXELS, 0);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            Colour c = img.get(x, y);
+            b.push_back(uint8_t(blue_of(c))); b.push_back(uint8_t(green_of(c))); b.push_back(uint8_t(red_of(c)));
+            b.push_back(0);
+        }
+    return b;
+}
+
 // PNG through libpng at full compression. A picture with transparent
 // (key-coloured) pixels gets an alpha channel; others stay RGB. No time or
 // text chunks, so the bytes depend on the picture alone.

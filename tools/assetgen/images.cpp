@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// write_images: every catalogue picture as a 24-bit BMP under images/.
+// write_images: every catalogue picture as a 32-bit top-down BMP under
+// images/ (see encode_picture_bmp), the window icon as a 24-bit one.
 #include "images.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ bool write_images(const AssetContext& ctx)
     std::vector<Image> pics;
     if (!build_pictures(ctx, &pics)) return false;
     for (int i = 0; i < IMAGE_COUNT; ++i)
-        if (!write_output(ctx, std::string("images/") + image_relative_path(i), encode_bmp(pics[size_t(i)])))
+        if (!write_output(ctx, std::string("images/") + image_relative_path(i), encode_picture_bmp(pics[size_t(i)])))
             return false;
     ArtSources art;
     if (!load_art_sources(ctx, &art)) return false;
