@@ -369,7 +369,8 @@ static bool map_bmp_direct(const char* path, const DirectFormat& d, PictureBits*
     if (map == MAP_FAILED) return false;
     Uint8* f = static_cast<Uint8*>(map);
     const uint32_t offset = le32(f + 10);
-    const int32_t w = static_cast<int32_t>(le32(f + 18)), h = -static_cast<int32_t>(le32(f + 22));
+    // The height negated in 64 bits: a stored -2^31 must not overflow.
+    const int64_t w = static_cast<int32_t>(le32(f + 18)), h = -int64_t{static_cast<int32_t>(le32(f + 22))};
     // Top-down rows (a negative height), one plane, 32 bits, BI_BITFIELDS
     // with the display's masks, every row whole, the pixels 4-byte aligned.
     if (!(f[0] == 'B' && f[1] == 'M' && le32(f + 14) == 40 && w > 0 && h > 0 && w <= 16384 && h <= 16384 &&
@@ -379,7 +380,7 @@ static bool map_bmp_direct(const char* path, const DirectFormat& d, PictureBits*
         munmap(map, size);
         return false;
     }
-    *out = {f + offset, w, h};   // kept for the whole run, like every picture
+    *out = {f + offset, static_cast<int>(w), static_cast<int>(h)};   // kept for the whole run, like every picture
     return true;
 }
 
