@@ -21,6 +21,20 @@
 #include "screens/screens.h"
 #include "world/world.h"
 
+// A frame's sample runs from its start to the next frame's, the sleep
+// between them included, for every frame the benchmark times: the screens'
+// own loops are timed from one poll to the next, and the real game from one
+// flip to the next. That sleep costs CPU time of its own (the system call,
+// the timer, the wake-up; under X11 what the server does meanwhile), the
+// same for every frame, the floor's included.
+static double paced_frame_end(double t0)
+{
+    between_frames(FRAME_MS);
+    return cost_ms() - t0;
+}
+
+static void frame_done(Samples& out, double t0) { out.add(paced_frame_end(t0)); }
+
 void measure_floor(Samples& out, int frames)
 {
     // The first frames after another scenario warm the caches up again;
@@ -31,8 +45,8 @@ void measure_floor(Samples& out, int frames)
         SDL_Surface* display = SDL_GetVideoSurface();
         SDL_FillRect(display, nullptr, 0);
         SDL_Flip(display);
-        if (i >= warm_up) out.add(cost_ms() - t0);
-        between_frames(FRAME_MS);
+        const double ms = paced_frame_end(t0);
+        if (i >= warm_up) out.add(ms);
     }
 }
 
@@ -49,8 +63,7 @@ static void loading_picture(Samples& out, int frames)
         const double t0 = cost_ms();
         draw_image(IMG_LOADING, 0, 0);
         platform->update_rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-        out.add(cost_ms() - t0);
-        between_frames(FRAME_MS);
+        frame_done(out, t0);
     }
 }
 
@@ -62,8 +75,7 @@ static void loading_blink(Samples& out, int frames)
         bench_advance_clock(51);   // every step toggles the text
         const double t0 = cost_ms();
         loading_blink_step();
-        out.add(cost_ms() - t0);
-        between_frames(FRAME_MS);
+        frame_done(out, t0);
     }
 }
 
@@ -106,16 +118,23 @@ static void title_steady(Samples& out, int frames)
 // 99th percentile is not simply the slowest visit.
 static int entry_visits(int frames) { return frames / 4 + 50; }
 
+// One visit's entry frame, with the sleep before it: a frame's span from the
+// last flip before it to its own.
+static void entry_visit(Samples& out, int key, void (*run)())
+{
+    const double t0 = cost_ms();
+    between_frames(FRAME_MS);
+    const double slept = cost_ms() - t0;
+    Samples all;
+    record_screen(all, 0, key, run);
+    if (!all.ms.empty()) out.add(slept + all.ms[0]);
+}
+
 static void run_options() { run_options_screen(); }
 
 static void options_entry(Samples& out, int frames)
 {
-    for (int i = 0; i < entry_visits(frames); ++i) {
-        between_frames(FRAME_MS);
-        Samples all;
-        record_screen(all, 0, KEY_ESCAPE, run_options);
-        keep_range(out, all, 0, 1);
-    }
+    for (int i = 0; i < entry_visits(frames); ++i) entry_visit(out, KEY_ESCAPE, run_options);
 }
 
 static void options_cursor(Samples& out, int frames)
@@ -163,10 +182,7 @@ static void pause_entry(Samples& out, int frames)
     a_game_picture(3);
     for (int i = 0; i < entry_visits(frames); ++i) {
         seed_random(seed_for_effect(i % 4));
-        between_frames(FRAME_MS);
-        Samples all;
-        record_screen(all, 0, KEY_P, run_pause_screen);
-        keep_range(out, all, 0, 1);
+        entry_visit(out, KEY_P, run_pause_screen);
     }
 }
 
@@ -179,8 +195,7 @@ static void game_frames(Samples& out, int n, void (*hold)(int frame))
         if (hold) hold(i);
         const double t0 = cost_ms();
         run_game_frame();
-        out.add(cost_ms() - t0);
-        between_frames(FRAME_MS);
+        frame_done(out, t0);
     }
 }
 
@@ -225,8 +240,7 @@ static void planet_explodes(Samples& out, int frames)
         const double t0 = cost_ms();
         destroy_planet();
         run_game_frame();
-        out.add(cost_ms() - t0);
-        between_frames(FRAME_MS);
+        frame_done(out, t0);
     }
 }
 
@@ -349,8 +363,7 @@ static void level_bonus(Samples& out, int frames)
             immortal();
             const double t0 = cost_ms();
             run_game_frame();
-            out.add(cost_ms() - t0);
-            between_frames(FRAME_MS);
+            frame_done(out, t0);
         }
     }
 }
@@ -367,8 +380,7 @@ static void turn_change(Samples& out, int frames)
         for (int f = 0; f < 110; ++f, ++done) {
             const double t0 = cost_ms();
             run_game_frame();
-            out.add(cost_ms() - t0);
-            between_frames(FRAME_MS);
+            frame_done(out, t0);
         }
     }
 }
