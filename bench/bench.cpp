@@ -242,6 +242,7 @@ static int run_pass(const char* driver, int frames)
     sound_enabled = 1;
     bench_queue_key(KEY_SPACE);   // ends the press-a-key wait at once
     setup_media();
+    use_the_games_waits();
     pin_other_threads(helper_cpu);
     seed_random(12345);
 
@@ -288,6 +289,7 @@ static int floor_only(int frames)
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
     if (!SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0)) return 1;
+    use_the_games_waits();
     pin(0, game_cpu);
     Samples s;
     bench_paced = true;
@@ -330,6 +332,7 @@ static int replay_frames(const char* path)
     set_default_settings();
     scale_option = 1;
     setup_media_headless();
+    use_the_games_waits();
     return report_replay_frames(time_replay_frames(path, SDL_PLATFORM, wall_ms));
 }
 

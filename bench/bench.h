@@ -37,6 +37,10 @@ extern bool bench_paced;
 // The sleep that ends a frame the bench drives itself (a game frame, a
 // floor frame, a screen visit); nothing back to back.
 void between_frames(int period_ms);
+// Makes the game's waits what they are in the game (its stop signals' wake
+// pipe made), then gives the stop signals back their default, ending the
+// benchmark. After the media set-up, whose own install it undoes.
+void use_the_games_waits();
 
 // --- the bench platform (measure.cpp) ---
 // A virtual clock that sleeps for free, and a queue that answers "empty"

@@ -2,6 +2,7 @@
 // Clocks, samples and the bench platform.
 #include <SDL.h>
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <ctime>
 
 #include "app/media.h"
+#include "app/media_platform.h"
 #include "app/platform.h"
 #include "bench/bench.h"
 
@@ -80,12 +82,19 @@ double Samples::percentile(double p) const
 
 bool bench_paced = true;
 
+// The game's own wait (see use_the_games_waits), so that a frame's sleep
+// costs what it costs the game.
 void between_frames(int period_ms)
 {
     if (!bench_paced || period_ms <= 0) return;
-    timespec t = {period_ms / 1000, (period_ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {
-    }
+    SDL_PLATFORM.delay(static_cast<uint32_t>(period_ms));
+}
+
+void use_the_games_waits()
+{
+    install_stop_signals();
+    // The benchmark is no game: Ctrl-C and the other stop signals end it.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
 }
 
 static unsigned virtual_ms = 0;

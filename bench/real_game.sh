@@ -55,7 +55,7 @@ mkdir "$tmp/home"
 
 HOME="$tmp/home" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LD_PRELOAD="$PWD/ploxitaner_flipclock.so" \
     PLOX_FLIPCLOCK_OUT="$tmp/flips" PLOX_FLIPCLOCK_X_PID="$xpid" \
-    taskset -c "$cpu" ./ploxitaner --scale 1 >"$tmp/game.log" 2>&1 &
+    taskset -c "$helper,$cpu" ./ploxitaner --scale 1 >"$tmp/game.log" 2>&1 &
 game=$!
 window=
 for _ in $(seq 200); do
@@ -63,6 +63,14 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$window" ] || { echo "real_game.sh: no game window" >&2; exit 1; }
+# As in the benchmark: the main thread beside the X server, the mixer's and
+# the music worker's threads on the other CPU, so their decoding neither
+# takes the main thread's CPU nor turns over its caches between frames.
+sleep 1
+for task in /proc/"$game"/task/*; do
+    tid=${task##*/}
+    if [ "$tid" = "$game" ]; then taskset -pc "$cpu" "$tid" >/dev/null; else taskset -pc "$helper" "$tid" >/dev/null; fi
+done
 xdotool mousemove --window "$window" 400 240 windowfocus "$window" 2>/dev/null || true
 
 now() { date +%s%3N; }

@@ -3,12 +3,15 @@
 // display updates, and SDL_mixer's channels and music.
 #include "platform/sdl/platform_sdl.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 
 #include "app/media.h"
@@ -20,17 +23,53 @@ Mix_Music* music_tracks[MUSIC_COUNT];
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 
-// In short slices, so that a stop signal ends any wait within a few
-// milliseconds; the signal may be taken by any of SDL's threads, so the
-// sleep itself cannot be relied on to be cut short.
+// A stop signal ends any wait at once. The signal may be taken by any of
+// SDL's threads, so the sleep itself cannot be relied on to be cut short:
+// the wait watches the pipe the signal's handler writes to. One wait a
+// frame, so the game wakes only when it has work (30 times a second, not
+// 120). Without that pipe it sleeps in short slices and checks the flag.
 static const uint32_t DELAY_SLICE_MS = 10;
+
+static double monotonic_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 static void sdl_delay(uint32_t ms)
 {
-    while (ms > 0 && !stop_requested) {
-        const uint32_t step = ms < DELAY_SLICE_MS ? ms : DELAY_SLICE_MS;
-        SDL_Delay(step);
-        ms -= step;
+    const int wake = stop_wake_fd();
+    if (wake < 0) {
+        while (ms > 0 && !stop_requested) {
+            const uint32_t step = ms < DELAY_SLICE_MS ? ms : DELAY_SLICE_MS;
+            SDL_Delay(step);
+            ms -= step;
+        }
+        return;
+    }
+    const double end = monotonic_ms() + ms;
+    for (;;) {
+        if (stop_requested) return;
+        const double left = end - monotonic_ms();
+        if (left <= 0) return;
+        const long ns = static_cast<long>(left * 1e6);
+        const timespec wait = {ns / 1000000000L, ns % 1000000000L};
+        pollfd p = {wake, POLLIN, 0};
+        const int woken = ppoll(&p, 1, &wait, nullptr);
+        if (woken == 0) return;   // the time is up
+        if (woken > 0) {
+            // A stop (its flag is set before the byte is written), seen at
+            // the top; the bytes are taken so a flag cleared later does
+            // not leave the pipe waking every wait.
+            char bytes[64];
+            while (read(wake, bytes, sizeof bytes) > 0) {
+            }
+        } else if (errno != EINTR) {
+            SDL_Delay(static_cast<Uint32>(left));
+            return;
+        }
+        // Interrupted by some other signal: the rest is waited out.
     }
 }
 

@@ -57,3 +57,6 @@ void follow_window_manager();
 // Set by the handler of SIGTERM, SIGINT and SIGHUP (signals.cpp); the event
 // queue then hands out INPUT_STOP.
 extern volatile std::sig_atomic_t stop_requested;
+// Readable once a stop signal has come (signals.cpp), whichever thread took
+// it; -1 before install_stop_signals, or if no pipe could be made.
+int stop_wake_fd();

@@ -4,7 +4,14 @@
 // an INPUT_STOP; a window close stays a window close.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <thread>
 
 #include <vector>
 
@@ -68,6 +75,44 @@ TEST_F(StopSignals, AStopCutsEveryWaitShort)
     EXPECT_LT(SDL_GetTicks() - before, 30000u);
     EXPECT_EQ(SDL_PLATFORM.interrupted(), 1);
     EXPECT_EQ(drain(), std::vector<int>{INPUT_STOP}) << "the stop is still there for the queue";
+}
+
+// The wait is one sleep the signal's handler wakes through a pipe: a stop
+// taken by another of the program's threads (SDL's audio thread, say) ends
+// it too, and without a stop it lasts the whole time asked for.
+TEST_F(StopSignals, AStopTakenByAnotherThreadEndsTheWait)
+{
+    // By the system's clock: SDL's ticks may lag it by a millisecond.
+    auto now_ms = [] {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    const double start = now_ms();
+    SDL_PLATFORM.delay(40);
+    EXPECT_GE(now_ms() - start, 40.0) << "no stop: the whole wait";
+
+    const pid_t sleeper = static_cast<pid_t>(syscall(SYS_gettid));
+    std::thread other([sleeper] {
+        // Once this thread's caller is asleep in the wait.
+        char path[64];
+        snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(sleeper));
+        for (;;) {
+            char state = 0;
+            if (FILE* f = fopen(path, "r")) {
+                if (fscanf(f, "%*d (%*[^)]) %c", &state) != 1) state = 0;
+                fclose(f);
+            }
+            if (state == 'S') break;
+            usleep(1000);
+        }
+        pthread_kill(pthread_self(), SIGTERM);
+    });
+    const Uint32 before = SDL_GetTicks();
+    SDL_PLATFORM.delay(60000);
+    other.join();
+    EXPECT_LT(SDL_GetTicks() - before, 30000u);
+    EXPECT_EQ(SDL_PLATFORM.interrupted(), 1);
 }
 
 // A player who started the game with hangups ignored (nohup) keeps it so.
