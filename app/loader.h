@@ -10,8 +10,9 @@ void reset_loading_blink();
 void loading_blink_step();
 // Puts the loading picture back under the loading-text area.
 void restore_loading_text_area();
-// The press-a-key picture, until a key or joystick button is pressed.
-void run_press_a_key_loop();
+// The press-a-key picture, until a key or joystick button is pressed;
+// `after_first_picture`, if given, runs once its first frame is pushed.
+void run_press_a_key_loop(void (*after_first_picture)() = nullptr);
 // The picture converted to the video surface's pixel format, exactly as
 // SDL_DisplayFormat gives it, or null.
 struct SDL_Surface* display_format_of(struct SDL_Surface* raw);

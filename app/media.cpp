@@ -584,7 +584,7 @@ void loading_blink_step()
 
 // --- press-a-key -------------------------------------------------------------
 
-void run_press_a_key_loop()
+void run_press_a_key_loop(void (*after_first_picture)())
 {
     const int w = image_width(IMG_PRESS_A_KEY);
     const int h = image_height(IMG_PRESS_A_KEY);
@@ -624,6 +624,10 @@ void run_press_a_key_loop()
             counter = 0;
 
         platform->update_rect(0, band_y, SCREEN_WIDTH, h);
+        if (after_first_picture) {
+            after_first_picture();
+            after_first_picture = nullptr;
+        }
 
         uint32_t now = platform->ticks();
         if (now < frame_start + FRAME_MS) platform->delay(frame_start + FRAME_MS - now);
@@ -675,8 +679,9 @@ void setup_media()
     seed_random(platform->ticks());
     fill_wave_table();
     draw_text_centered(33, "RELEASE " PLOX_VERSION);
-    prepare_pause_copy();
-    run_press_a_key_loop();
+    // The pause's copy is faulted in once the player sees the press-a-key
+    // picture, in the idle rest of that first frame, not before it.
+    run_press_a_key_loop(prepare_pause_copy);
 }
 
 void setup_media_headless()

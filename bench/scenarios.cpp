@@ -79,7 +79,10 @@ static void loading_blink(Samples& out, int frames)
     }
 }
 
-static void press_a_key(Samples& out, int frames) { record_screen(out, frames, KEY_SPACE, run_press_a_key_loop); }
+static void press_a_key(Samples& out, int frames)
+{
+    record_screen(out, frames, KEY_SPACE, [] { run_press_a_key_loop(); });
+}
 
 // --- title -------------------------------------------------------------------
 

@@ -187,6 +187,12 @@ static void place_on_monitor(SDL_Surface* surface, const ScreenRect& near)
 
 int open_display(int full, int* w, int* h)
 {
+    // A window made for the first time is black already (its background,
+    // on both libraries), and the loading picture is pushed whole just
+    // after: pushing the black picture too would only cost the X server a
+    // copy of the whole window before anything is there to see. A full
+    // screen, or a window after a switch, shows what it is pushed.
+    const bool first_window = !screen && !full;
     set_window_icon();
     const ScreenRect near = current_place();
     read_monitors(&monitors);
@@ -261,7 +267,7 @@ int open_display(int full, int* w, int* h)
         display.surface = surface;
         display.scale = 1;
         display.x = display.y = 0;
-        SDL_UpdateRect(surface, 0, 0, 0, 0);
+        if (!first_window) SDL_UpdateRect(surface, 0, 0, 0, 0);
         show_pointer();
         return 1;
     }
@@ -278,7 +284,7 @@ int open_display(int full, int* w, int* h)
     display.y = centred_offset(surface->h, SCREEN_HEIGHT, scale);
     if (full && monitors.count >= 2) place_on_monitor(surface, near);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateRect(surface, 0, 0, 0, 0);
+    if (!first_window) SDL_UpdateRect(surface, 0, 0, 0, 0);
     show_pointer();
     return 1;
 }

@@ -157,6 +157,28 @@ TEST(PressAKey, FramesArePacedTo33ms)
     sound_enabled = 1;
 }
 
+// Set-up's own work left for the wait (the pause's copy) comes after the
+// player sees the first picture, and once.
+int updates_seen_by_after_work[4];
+int after_work_calls;
+void note_after_work()
+{
+    if (after_work_calls < 4) updates_seen_by_after_work[after_work_calls] = fake_platform.updates;
+    ++after_work_calls;
+}
+
+TEST(PressAKey, WorkLeftForTheWaitRunsOnceAfterTheFirstPicture)
+{
+    install_scripted_frames({{}, {}, {key_down(KEY_SPACE)}});
+    sound_enabled = 0;
+    after_work_calls = 0;
+    run_press_a_key_loop(note_after_work);
+    EXPECT_EQ(after_work_calls, 1);
+    EXPECT_EQ(updates_seen_by_after_work[0], 1);
+    EXPECT_EQ(fake_platform.updates, 3);
+    sound_enabled = 1;
+}
+
 TEST(PressAKey, TitleTrackRestartsWhenItEnds)
 {
     install_scripted_frames({{}, {}, {key_down(KEY_SPACE)}});
