@@ -23,8 +23,9 @@ struct PauseScreen {
     bool done;
 };
 
-// Makes the pause screen's copy of the screen ahead of play (set-up calls
-// it once the display is open), so no pause allocates or faults it in.
+// Makes the pause screen's copy of the screen ahead of play (set-up has it
+// done once the first press-a-key picture is up), so no pause allocates or
+// faults it in.
 void prepare_pause_copy();
 // Copies the screen, blanks it, pauses the music and draws the effect.
 void pause_enter(PauseScreen& p);
