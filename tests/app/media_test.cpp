@@ -159,12 +159,10 @@ TEST(PressAKey, FramesArePacedTo33ms)
 
 // Set-up's own work left for the wait (the pause's copy) comes after the
 // player sees the first picture, and once.
-int updates_seen_by_after_work[4];
-int after_work_calls;
+int after_work_calls, updates_before_after_work;
 void note_after_work()
 {
-    if (after_work_calls < 4) updates_seen_by_after_work[after_work_calls] = fake_platform.updates;
-    ++after_work_calls;
+    if (after_work_calls++ == 0) updates_before_after_work = fake_platform.updates;
 }
 
 TEST(PressAKey, WorkLeftForTheWaitRunsOnceAfterTheFirstPicture)
@@ -174,7 +172,7 @@ TEST(PressAKey, WorkLeftForTheWaitRunsOnceAfterTheFirstPicture)
     after_work_calls = 0;
     run_press_a_key_loop(note_after_work);
     EXPECT_EQ(after_work_calls, 1);
-    EXPECT_EQ(updates_seen_by_after_work[0], 1);
+    EXPECT_EQ(updates_before_after_work, 1);
     EXPECT_EQ(fake_platform.updates, 3);
     sound_enabled = 1;
 }

@@ -527,47 +527,6 @@ std::string launcher_err_without_home(const std::string& launcher, const std::st
 
 // The installed game: a launcher under any prefix that runs from any
 // working directory.
-// The game pushes nothing to its first window before the loading picture:
-// the window must be black by itself meanwhile, on either library, not show
-// what lies beneath it. The loading picture here is a pipe nobody writes
-// to, so the game waits on it with its window up.
-TEST_F(GameUnderX, TheWindowIsBlackBeforeTheLoadingPicture)
-{
-    const std::string images = game_dir() + "/data/images", dir = tmp + "/game";
-    for (const std::string& d : {dir, dir + "/data", dir + "/data/images", dir + "/data/images/loader"})
-        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
-    for (const char* d : {"sounds", "music"})
-        ASSERT_EQ(symlink((game_dir() + "/data/" + d).c_str(), (dir + "/data/" + d).c_str()), 0);
-    auto names_in = [](const std::string& path) {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(path.c_str())) {
-            while (const dirent* e = readdir(d))
-                if (e->d_name[0] != '.') names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    };
-    for (const std::string& name : names_in(images)) {
-        if (name == "loader") continue;
-        ASSERT_EQ(symlink((images + "/" + name).c_str(), (dir + "/data/images/" + name).c_str()), 0);
-    }
-    for (const std::string& name : names_in(images + "/loader")) {
-        if (name == "loading.bmp") continue;
-        ASSERT_EQ(symlink((images + "/loader/" + name).c_str(), (dir + "/data/images/loader/" + name).c_str()), 0);
-    }
-    ASSERT_EQ(mkfifo((dir + "/data/images/loader/loading.bmp").c_str(), 0644), 0);
-    // The root is grey, so that a window showing what is beneath it shows.
-    ASSERT_EQ(system(("DISPLAY=" + display + " xsetroot -solid '#808080' 2>/dev/null").c_str()), 0);
-
-    start_game({}, game_dir() + "/ploxitaner", dir);
-    const Shot s = shot();
-    ASSERT_TRUE(s.ok());
-    EXPECT_EQ(s.w, 800);
-    EXPECT_EQ(s.h, 480);
-    EXPECT_EQ(s.coverage(0, 0, s.w, s.h), 0.0) << "the window shows something before any picture";
-    EXPECT_EQ(wait_exit(0s), -1) << "the game did not wait on its loading picture; log:\n" << log();
-}
-
 TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
 {
     std::string prefix = tmp + "/prefix with space";
@@ -645,6 +604,47 @@ TEST_F(GameUnderX, InstalledLauncherRunsFromAnyDirectory)
     std::string first_line;
     std::getline(recorded, first_line);
     EXPECT_EQ(first_line, "PLOXITANER REPLAY 1") << "no recording where the player asked for it";
+}
+
+// The game pushes nothing to its first window before the loading picture:
+// the window must be black by itself meanwhile, on either library, not show
+// what lies beneath it. The loading picture here is a pipe nobody writes
+// to, so the game waits on it with its window up.
+TEST_F(GameUnderX, TheWindowIsBlackBeforeTheLoadingPicture)
+{
+    const std::string images = game_dir() + "/data/images", dir = tmp + "/game";
+    for (const std::string& d : {dir, dir + "/data", dir + "/data/images", dir + "/data/images/loader"})
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    for (const char* d : {"sounds", "music"})
+        ASSERT_EQ(symlink((game_dir() + "/data/" + d).c_str(), (dir + "/data/" + d).c_str()), 0);
+    auto names_in = [](const std::string& path) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(path.c_str())) {
+            while (const dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    };
+    for (const std::string& name : names_in(images)) {
+        if (name == "loader") continue;
+        ASSERT_EQ(symlink((images + "/" + name).c_str(), (dir + "/data/images/" + name).c_str()), 0);
+    }
+    for (const std::string& name : names_in(images + "/loader")) {
+        if (name == "loading.bmp") continue;
+        ASSERT_EQ(symlink((images + "/loader/" + name).c_str(), (dir + "/data/images/loader/" + name).c_str()), 0);
+    }
+    ASSERT_EQ(mkfifo((dir + "/data/images/loader/loading.bmp").c_str(), 0644), 0);
+    // The root is grey, so that a window showing what is beneath it shows.
+    ASSERT_EQ(system(("DISPLAY=" + display + " xsetroot -solid '#808080' 2>/dev/null").c_str()), 0);
+
+    start_game({}, game_dir() + "/ploxitaner", dir);
+    const Shot s = shot();
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.w, 800);
+    EXPECT_EQ(s.h, 480);
+    EXPECT_EQ(s.coverage(0, 0, s.w, s.h), 0.0) << "the window shows something before any picture";
+    EXPECT_EQ(wait_exit(0s), -1) << "the game did not wait on its loading picture; log:\n" << log();
 }
 
 // A game recorded on the real machine (real events, a real mixer) replays
